@@ -92,6 +92,13 @@ harness_build() {
     harness_configure_and_build "$BUILD_DIR" toolchain-mingw32.cmake "$run_targets" -DVELA_BUILD_TESTS=$tests \
       -DVELA_TESTS_32BIT_ROUTE_ONLY=OFF -DVELA_TEST_TIMEOUT_FACTOR=1 -DVELA_TEST_SLOTS="$VELA_SLOTS" || return 1
     HARNESS_BUILD_SECONDS[wine32]=$((SECONDS - start))
+    # The 64-bit twin too when it is asked for (VELA_TEST_ROUTES="wine32 x64"), so that a machine
+    # that runs 32-bit programs can also run what CI runs where the kernel does not.
+    [ $tests = ON ] && [[ " $(harness_test_routes) " == *" x64 "* ]] || return 0
+    start=$SECONDS
+    harness_configure_and_build "$BUILD_DIR/x64" toolchain-mingw64.cmake "$run_targets" -DVELA_BUILD_TESTS=$tests \
+      -DVELA_TEST_SLOTS="$VELA_SLOTS" || return 1
+    HARNESS_BUILD_SECONDS[x64]=$((SECONDS - start))
   else
     if [ "$deliver_targets" != none ]; then
       # Its tests run emulated (qemu32): they get three times their time-out.
