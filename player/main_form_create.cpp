@@ -22,6 +22,9 @@ const UINT kCloseRetryElapse = 100;
 // told to end when the close began and normally have ended long before; one that has not (stuck
 // in a call that nothing can end) keeps the form to the end of the process instead.
 const DWORD kWorkerEndMs = 2000;
+// The title of a window whose closing sequence has begun: a new start of the player no longer
+// finds it as a running player's window, and waits for this process to end instead.
+const wchar_t kClosingWindowTitle[] = L"";
 
 bool IsRowOf(CControlUI* sender, CControlUI* list) {
     if (sender == nullptr || list == nullptr) return false;
@@ -499,6 +502,7 @@ LRESULT VelaMainForm::OnClose(bool& handled) {
         return 0;
     }
     handled = false;
+    ::SetWindowTextW(m_hWnd, kClosingWindowTitle);
     {
         SharedGuard guard(m_sharedLock);
         m_closing = true;
