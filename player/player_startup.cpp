@@ -27,14 +27,11 @@ const DWORD kInstanceLookMs = 50;
 // takes it for a running player's: a close asked for just before the start renames it first.
 const DWORD kInstanceSettleMs = 500;
 
-// Shows the window titled name (and brings it forward); null when there is none.
-HWND ShowInstanceWindow(const wchar_t* name) {
-    HWND window = ::FindWindowW(nullptr, name);
-    if (window != nullptr) {
-        ::SetForegroundWindow(window);
-        ::ShowWindow(window, SW_SHOW);
-    }
-    return window;
+// Brings the window of a running instance forward and shows it (also one hidden to the tray; a
+// minimised one stays minimised).
+void ShowInstanceWindow(HWND window) {
+    ::SetForegroundWindow(window);
+    ::ShowWindow(window, SW_SHOW);
 }
 
 // One part of a dotted version from pos on; pos moves past the part and its dot.
@@ -176,11 +173,11 @@ bool BecomeOnlyInstance(const wchar_t* name, DWORD waitMs, HANDLE& mutex) {
     for (;;) {
         HWND window = ::FindWindowW(nullptr, name);
         if (window != nullptr && window != shown) {
-            shown = ShowInstanceWindow(name);
+            ShowInstanceWindow(window);
             shownAt = ::GetTickCount();
-        } else if (window == nullptr) {
-            shown = nullptr;  // closing after all: its end is waited for
         }
+        // A window that lost the title after it was shown is closing after all: its end is waited for.
+        shown = window;
         if (shown != nullptr && ::GetTickCount() - shownAt >= kInstanceSettleMs) break;  // a running player
         const DWORD spent = ::GetTickCount() - began;
         if (spent >= waitMs) break;
