@@ -3,6 +3,7 @@
 
 #include <process.h>
 
+#include "http_socket.h"
 #include "ui_core.h"
 
 namespace VelaUI {
@@ -74,7 +75,8 @@ void FormWorker::RequestStop() {
 bool FormWorker::Stop(DWORD timeoutMs) {
     RequestStop();
     if (m_thread == nullptr) return true;
-    if (!WaitDispatching(m_thread, timeoutMs)) return false;
+    // A thread that ended as the time ran out (or before a wait of no time) has ended all the same.
+    if (!WaitDispatching(m_thread, timeoutMs) && IsRunning()) return false;
     ::CloseHandle(m_thread);
     m_thread = nullptr;
     return true;
@@ -86,6 +88,9 @@ bool FormWorker::IsRunning() const {
 
 unsigned __stdcall FormWorker::ThreadEntry(void* self) {
     FormWorker* worker = static_cast<FormWorker*>(self);
+    // A request to the service that the worker waits for ends at its stop request: a closing
+    // window does not wait for the service's answer.
+    CHttpThreadLimits stopEndsRequests(worker->m_stopEvent);
     try {
         return worker->m_body(*worker);
     } catch (...) {

@@ -18,8 +18,13 @@ const wchar_t* const kLayoutType = L"xml";
 // The timer that retries a close while a modal dialog of the main window is ending.
 const UINT_PTR kCloseRetryTimer = 401;
 const UINT kCloseRetryElapse = 100;
-// How long the closing sequence waits for each worker thread.
-const DWORD kWorkerEndMs = 10000;
+// How long the closing sequence waits for its worker threads, all of them together. They were
+// told to end when the close began and normally have ended long before; one that has not (stuck
+// in a call that nothing can end) keeps the form to the end of the process instead.
+const DWORD kWorkerEndMs = 2000;
+// The title of a window whose closing sequence has begun: a new start of the player no longer
+// finds it as a running player's window, and waits for this process to end instead.
+const wchar_t kClosingWindowTitle[] = L"";
 
 bool IsRowOf(CControlUI* sender, CControlUI* list) {
     if (sender == nullptr || list == nullptr) return false;
@@ -497,12 +502,13 @@ LRESULT VelaMainForm::OnClose(bool& handled) {
         return 0;
     }
     handled = false;
+    ::SetWindowTextW(m_hWnd, kClosingWindowTitle);
     {
         SharedGuard guard(m_sharedLock);
         m_closing = true;
         m_command = PlayerCommand();
     }
-    g_StatReportInfo.RequestStop();
+    RequestWorkersStop();
     if (m_commandEvent != nullptr) ::SetEvent(m_commandEvent);
     if (m_timer != 0) {
         ::KillTimer(m_hWnd, kMainTimerId);
@@ -532,12 +538,28 @@ LRESULT VelaMainForm::OnClose(bool& handled) {
     return 0;
 }
 
-void VelaMainForm::EndWorkers() {
-    // An open stream would keep the command thread in the engine: give it up first.
+void VelaMainForm::RequestWorkersStop() {
+    g_StatReportInfo.RequestStop();
+    // An open stream would keep the command thread in the engine: give it up.
     if (m_audio) m_audio->SetAbort(TRUE);
-    bool ended = m_commandWorker.Stop(kWorkerEndMs);
-    ended = m_monitorWorker.Stop(kWorkerEndMs) && ended;
-    ended = m_statWorker.Stop(kWorkerEndMs) && ended;
+    // Each worker's stop also ends the request to the service that it may be waiting for.
+    m_statWorker.RequestStop();
+    m_commandWorker.RequestStop();
+    m_monitorWorker.RequestStop();
+}
+
+void VelaMainForm::EndWorkers() {
+    // Told to end when the close began (RequestWorkersStop): a bounded wait, all together, that
+    // normally finds them ended. The tray icon's removal is waited for here too.
+    const DWORD began = ::GetTickCount();
+    const auto timeLeft = [began]() -> DWORD {
+        const DWORD spent = ::GetTickCount() - began;
+        return spent < kWorkerEndMs ? kWorkerEndMs - spent : 0;
+    };
+    bool ended = m_commandWorker.Stop(timeLeft());
+    ended = m_monitorWorker.Stop(timeLeft()) && ended;
+    ended = m_statWorker.Stop(timeLeft()) && ended;
+    ended = m_trayIconWorker.Stop(timeLeft()) && ended;
     m_workersEnded = ended;
     if (m_audio && !m_commandWorker.IsRunning()) m_audio->SetAbort(FALSE);
 }
@@ -577,11 +599,10 @@ void VelaMainForm::OnDestroy() {
     if (!sequenceRan) {
         // Destroyed without WM_CLOSE: the workers are told to end; those still running keep the
         // form alive (OnFinalMessage) until the process ends.
-        g_StatReportInfo.RequestStop();
-        m_commandWorker.RequestStop();
-        m_monitorWorker.RequestStop();
+        RequestWorkersStop();
         StopWebPage();
-        m_workersEnded = !m_commandWorker.IsRunning() && !m_monitorWorker.IsRunning() && !m_statWorker.IsRunning();
+        m_workersEnded = !m_commandWorker.IsRunning() && !m_monitorWorker.IsRunning() &&
+                         !m_statWorker.IsRunning() && !m_trayIconWorker.IsRunning();
     }
     ::PostQuitMessage(0);
 }

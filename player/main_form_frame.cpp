@@ -69,13 +69,20 @@ void VelaMainForm::AddTrayIcon() {
 
 void VelaMainForm::RemoveTrayIcon() {
     if (!m_trayIconAdded) return;
-    ::Shell_NotifyIconW(NIM_DELETE, &m_trayIcon);
-    ::Shell_NotifyIconW(NIM_SETFOCUS, &m_trayIcon);
     m_trayIconAdded = false;
-    if (m_trayIcon.hIcon != nullptr) {
-        ::DestroyIcon(m_trayIcon.hIcon);
-        m_trayIcon.hIcon = nullptr;
-    }
+    // The shell answers once it has redrawn its tray (under Wine without a window manager, some
+    // 2 s later): the window goes on meanwhile, hiding as it closes, and the closing sequence
+    // waits for the removal with its workers, so the icon is gone before the process ends.
+    const NOTIFYICONDATAW icon = m_trayIcon;
+    m_trayIcon.hIcon = nullptr;
+    const FormWorker::Body remove = [icon](FormWorker&) {
+        NOTIFYICONDATAW record = icon;
+        ::Shell_NotifyIconW(NIM_DELETE, &record);
+        ::Shell_NotifyIconW(NIM_SETFOCUS, &record);
+        if (record.hIcon != nullptr) ::DestroyIcon(record.hIcon);
+        return 0u;
+    };
+    if (!m_trayIconWorker.Start(remove)) remove(m_trayIconWorker);
 }
 
 void VelaMainForm::HideToTray() { ::ShowWindow(m_hWnd, SW_HIDE); }

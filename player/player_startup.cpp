@@ -1,6 +1,7 @@
 // The player's start-up steps.
 #include "player_startup.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <memory>
 #include <new>
@@ -19,8 +20,19 @@ namespace VelaUI {
 
 namespace {
 
-const wchar_t kWindowTitle[] = L"VelaMusic";
 const UINT kMainIcon = 110;
+// How often a new start looks for the window of the instance that it waits for.
+const DWORD kInstanceLookMs = 50;
+// How long a running instance's window keeps its title after it was shown before the new start
+// takes it for a running player's: a close asked for just before the start renames it first.
+const DWORD kInstanceSettleMs = 500;
+
+// Brings the window of a running instance forward and shows it (also one hidden to the tray; a
+// minimised one stays minimised).
+void ShowInstanceWindow(HWND window) {
+    ::SetForegroundWindow(window);
+    ::ShowWindow(window, SW_SHOW);
+}
 
 // One part of a dotted version from pos on; pos moves past the part and its dot.
 unsigned long long VersionPart(const std::string& text, size_t& pos) {
@@ -150,18 +162,40 @@ void SeedSettings(const std::wstring& programFolder, const std::wstring& dataFol
     EnsureSettingsFile();
 }
 
-bool ActivateRunningInstance() {
-    HWND window = ::FindWindowW(nullptr, kWindowTitle);
-    if (window == nullptr) return false;
-    ::SetForegroundWindow(window);
-    ::ShowWindow(window, SW_SHOW);
-    return true;
+const wchar_t kInstanceName[] = L"VelaMusic";
+
+bool BecomeOnlyInstance(const wchar_t* name, DWORD waitMs, HANDLE& mutex) {
+    mutex = ::CreateMutexW(nullptr, TRUE, name);
+    if (mutex == nullptr || ::GetLastError() != ERROR_ALREADY_EXISTS) return true;
+    const DWORD began = ::GetTickCount();
+    HWND shown = nullptr;
+    DWORD shownAt = 0;
+    for (;;) {
+        HWND window = ::FindWindowW(nullptr, name);
+        if (window != nullptr && window != shown) {
+            ShowInstanceWindow(window);
+            shownAt = ::GetTickCount();
+        }
+        // A window that lost the title after it was shown is closing after all: its end is waited for.
+        shown = window;
+        if (shown != nullptr && ::GetTickCount() - shownAt >= kInstanceSettleMs) break;  // a running player
+        const DWORD spent = ::GetTickCount() - began;
+        if (spent >= waitMs) break;
+        // Released at the end of the instance, or abandoned by one that was ended: either way
+        // this process owns it now.
+        const DWORD waited = ::WaitForSingleObject(mutex, std::min(kInstanceLookMs, waitMs - spent));
+        if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return true;
+        if (waited == WAIT_FAILED) break;
+    }
+    ::CloseHandle(mutex);
+    mutex = nullptr;
+    return false;
 }
 
 int RunMainWindow(HINSTANCE) {
     auto* form = new (std::nothrow) VelaMainForm(L"MainForm.xml");
     if (form == nullptr) return 0;
-    if (form->Create(nullptr, kWindowTitle, WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 0, 900, 600) == nullptr) return 0;
+    if (form->Create(nullptr, kInstanceName, WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 0, 900, 600) == nullptr) return 0;
     form->SetIcon(kMainIcon);
     form->CenterWindow();
     ::ShowWindow(form->GetHWND(), SW_SHOW);

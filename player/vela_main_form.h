@@ -25,8 +25,9 @@
 //  2. Workers never touch controls. They hand control changes to the UI thread with
 //     RunOnUiThread (a queued task and a posted private message), and they never SendMessage to
 //     the main window: the closing sequence waits for them on the UI thread.
-//  3. No worker outlives the window it works for: the closing sequence ends each one with a
-//     bounded wait that keeps dispatching messages (the audio engine's threads send
+//  3. No worker outlives the window it works for: the closing sequence tells each one to end as
+//     it begins (which also ends a request to the service that one waits for), then ends them
+//     with a bounded wait that keeps dispatching messages (the audio engine's threads send
 //     WM_PLAYER_PROGRESS to this window meanwhile). A worker that does not end in time keeps the
 //     form object alive until the process ends; a command thread that does not end keeps the
 //     audio engine too, which nothing else then touches (the thread leaves it alone once the
@@ -300,6 +301,8 @@ private:
     void RunUiTasks();
     LRESULT OnClose(bool& handled);
     void OnDestroy();
+    // Tells every worker to end, and the engine to give up an opening.
+    void RequestWorkersStop();
     void EndWorkers();
     void SaveAndEmptyPlayLists();
     bool CloseWhenEnabled();
@@ -505,6 +508,7 @@ private:
     FormWorker m_statWorker;
     FormWorker m_commandWorker;
     FormWorker m_monitorWorker;
+    FormWorker m_trayIconWorker;  // removes the tray icon (RemoveTrayIcon)
     bool m_workersEnded = true;
     // RunUpdater's wait for the updater (one at a time): a close ends it and goes on after it.
     bool m_waitingForUpdater = false;

@@ -15,6 +15,9 @@ using namespace VelaUI;
 
 namespace {
 
+// How long a new start waits for a closing player to end (its exit normally takes a few seconds).
+const DWORD kClosingInstanceWaitMs = 30000;
+
 int RunPlayer(HINSTANCE instance, HANDLE mutex) {
     WSADATA wsa = {};
     ::WSAStartup(0x0202, &wsa);
@@ -53,12 +56,10 @@ int RunPlayer(HINSTANCE instance, HANDLE mutex) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-    HANDLE mutex = ::CreateMutexW(nullptr, TRUE, L"VelaMusic");
-    if (mutex != nullptr && ::GetLastError() == ERROR_ALREADY_EXISTS) {
-        ActivateRunningInstance();
-        ::CloseHandle(mutex);
-        return 0;
-    }
+    // A start while the player is closing (a double-click just after "退出") waits for it to end
+    // and then runs, rather than showing the window that is going away.
+    HANDLE mutex = nullptr;
+    if (!BecomeOnlyInstance(kInstanceName, kClosingInstanceWaitMs, mutex)) return 0;
     try {
         return RunPlayer(instance, mutex);
     } catch (...) {

@@ -2,6 +2,8 @@
 
 #include <ws2tcpip.h>
 
+#include "http_socket.h"
+
 namespace {
 
 // How long one wait lasts before the stop flag is looked at again.
@@ -39,16 +41,9 @@ bool CDealSocket::WaitReady(SOCKET s, bool forWrite, DWORD timeoutMs) const {
     DWORD start = GetTickCount();
     for (;;) {
         if (Stopped()) return false;
-        fd_set ready;
-        fd_set failed;
-        FD_ZERO(&ready);
-        FD_ZERO(&failed);
-        FD_SET(s, &ready);
-        FD_SET(s, &failed);
-        timeval slice = {0, static_cast<long>(kSliceMs * 1000)};
-        int n = select(0, forWrite ? nullptr : &ready, forWrite ? &ready : nullptr, &failed, &slice);
-        if (n == SOCKET_ERROR) return false;
-        if (n > 0) return FD_ISSET(s, &ready) != 0 || !forWrite;
+        const SocketWait result = WaitForSocket(s, forWrite, kSliceMs);
+        if (result == SocketWait::Error) return false;
+        if (result != SocketWait::TimedOut) return result == SocketWait::Ready || !forWrite;
         if (GetTickCount() - start >= timeoutMs) return false;
     }
 }

@@ -9,7 +9,6 @@
 namespace {
 
 const int kBlockBytes = 1024;
-const int kDownloadTimeoutMs = 5000;
 
 // How the end of the body is known: its announced length (lengthKnown), else the last chunk of a
 // chunked body or the server's close. False for a body that cannot be taken: an unreadable or too
@@ -183,12 +182,13 @@ bool MusicDown::DownloadToFile(const std::wstring& url, int /*unused*/) {
                        accept.c_str(), nullptr, nullptr, 0, 0)) {
         return false;
     }
+    // Its callers wait for the reply (the window, mostly): the whole exchange is bounded, and a
+    // reply that begins late or comes slowly still counts when it is whole within that time.
+    SetExchangeLimit(kShortExchangeLimitMs);
     if (!CreateSocket() || !Connect(ansiHost.c_str(), port)) {
         Close();
         return false;
     }
-    SetTimeout(kDownloadTimeoutMs, kReceiveTimeout);
-    SetTimeout(kDownloadTimeoutMs, kSendTimeout);
     if (!SendRequest()) {
         Close();
         return false;

@@ -2,6 +2,7 @@
 
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -25,6 +26,25 @@ const int kBlockBytes = 1024;
 const int kHeaderBlockBytes = 4096;
 // A chunk-size line or trailer line longer than this is no framing of ours to follow.
 const size_t kMaxFramingLine = 4096;
+
+// While a thread has an abort event, its waits look at the event this often.
+const DWORD kAbortCheckMs = 50;
+
+// The limits of CHttpThreadLimits, per thread.
+struct ThreadExchangeLimits {
+    HANDLE abort;
+    bool bounded;
+    DWORD deadline;  // tick count by which the thread's exchanges end, when bounded
+};
+thread_local ThreadExchangeLimits t_limits = {nullptr, false, 0};
+
+// Milliseconds from now to a tick count (0 once it has passed; tick counts wrap).
+DWORD MsUntil(DWORD tick) {
+    const LONG left = static_cast<LONG>(tick - ::GetTickCount());
+    return left > 0 ? static_cast<DWORD>(left) : 0;
+}
+
+bool ThreadAborted() { return t_limits.abort != nullptr && ::WaitForSingleObject(t_limits.abort, 0) == WAIT_OBJECT_0; }
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -105,13 +125,48 @@ bool SplitUrlText(const String& url, bool upperCase, String& scheme, String& hos
 
 }  // namespace
 
+SocketWait WaitForSocket(SOCKET s, bool forWrite, DWORD timeoutMs) {
+    fd_set ready;
+    fd_set failed;
+    FD_ZERO(&ready);
+    FD_ZERO(&failed);
+    FD_SET(s, &ready);
+    FD_SET(s, &failed);
+    timeval wait = {static_cast<long>(timeoutMs / 1000), static_cast<long>(timeoutMs % 1000 * 1000)};
+    const int n = select(0, forWrite ? nullptr : &ready, forWrite ? &ready : nullptr, &failed,
+                         timeoutMs == INFINITE ? nullptr : &wait);
+    if (n == SOCKET_ERROR) return SocketWait::Error;
+    if (n == 0) return SocketWait::TimedOut;
+    return FD_ISSET(s, &ready) ? SocketWait::Ready : SocketWait::Failed;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CHttpThreadLimits
+
+CHttpThreadLimits::CHttpThreadLimits(HANDLE abortEvent, DWORD totalMs)
+    : m_outerAbort(t_limits.abort), m_outerBounded(t_limits.bounded), m_outerDeadline(t_limits.deadline) {
+    if (abortEvent != nullptr) t_limits.abort = abortEvent;
+    if (totalMs != INFINITE) {
+        const DWORD deadline = ::GetTickCount() + totalMs;
+        if (!t_limits.bounded || MsUntil(deadline) < MsUntil(t_limits.deadline)) t_limits.deadline = deadline;
+        t_limits.bounded = true;
+    }
+}
+
+CHttpThreadLimits::~CHttpThreadLimits() {
+    t_limits.abort = m_outerAbort;
+    t_limits.bounded = m_outerBounded;
+    t_limits.deadline = m_outerDeadline;
+}
+
 // ---------------------------------------------------------------------------------------------
 // CHttpSocket
 
 CHttpSocket::CHttpSocket()
     : m_socket(INVALID_SOCKET), m_connected(false), m_headerRead(false), m_headerComplete(false),
       m_chunked(false), m_headerLength(-1), m_pendingUsed(0), m_chunkStep(kChunkSize), m_chunkLeft(0),
-      m_port(80) {}
+      m_port(80), m_receiveTimeoutMs(INFINITE), m_sendTimeoutMs(INFINITE), m_exchangeLimitMs(INFINITE),
+      m_exchangeStart(0) {}
 
 CHttpSocket::~CHttpSocket() { Close(); }
 
@@ -119,7 +174,50 @@ bool CHttpSocket::CreateSocket() {
     if (m_connected) return false;
     if (m_socket != INVALID_SOCKET) return true;
     m_socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    return m_socket != INVALID_SOCKET;
+    if (m_socket == INVALID_SOCKET) return false;
+    // Never blocking: every wait of the connection is one of WaitReady, which keeps the time-outs
+    // and limits and ends at the thread's abort.
+    u_long nonBlocking = 1;
+    if (ioctlsocket(m_socket, FIONBIO, &nonBlocking) != 0) {
+        closesocket(m_socket);
+        m_socket = INVALID_SOCKET;
+        return false;
+    }
+    m_receiveTimeoutMs = INFINITE;
+    m_sendTimeoutMs = INFINITE;
+    return true;
+}
+
+DWORD CHttpSocket::ExchangeTimeLeft() const {
+    DWORD left = INFINITE;
+    if (m_exchangeLimitMs != INFINITE) left = MsUntil(m_exchangeStart + m_exchangeLimitMs);
+    if (t_limits.bounded) left = std::min(left, MsUntil(t_limits.deadline));
+    return left;
+}
+
+bool CHttpSocket::WaitReady(bool forWrite, DWORD timeoutMs, DWORD began) const {
+    for (;;) {
+        if (ThreadAborted()) return false;
+        DWORD left = ExchangeTimeLeft();
+        if (timeoutMs != INFINITE) left = std::min(left, MsUntil(began + timeoutMs));
+        if (left == 0) return false;
+        if (t_limits.abort != nullptr) left = std::min(left, kAbortCheckMs);
+        const SocketWait result = WaitForSocket(m_socket, forWrite, left);
+        if (result == SocketWait::Error) return false;
+        // Ready, or failed: the operation that follows tells which.
+        if (result != SocketWait::TimedOut) return true;
+    }
+}
+
+int CHttpSocket::ReceiveSome(char* buffer, int size) {
+    const DWORD began = ::GetTickCount();
+    for (;;) {
+        // A fast answer that would outlast the limits ends with them too.
+        if (ThreadAborted() || ExchangeTimeLeft() == 0) return -1;
+        const int got = recv(m_socket, buffer, size, 0);
+        if (got >= 0) return got;
+        if (WSAGetLastError() != WSAEWOULDBLOCK || !WaitReady(false, m_receiveTimeoutMs, began)) return -1;
+    }
 }
 
 bool CHttpSocket::Close() {
@@ -143,6 +241,8 @@ bool CHttpSocket::Close() {
 bool CHttpSocket::Connect(const char* host, unsigned short port) {
     if (!host || !*host) return false;
     if (m_connected) Close();
+    m_exchangeStart = ::GetTickCount();
+    if (ThreadAborted() || ExchangeTimeLeft() == 0) return false;
     m_port = port;
     addrinfo hints = {};
     hints.ai_family = AF_INET;
@@ -158,17 +258,28 @@ bool CHttpSocket::Connect(const char* host, unsigned short port) {
     m_hostAddress = dotted;
     address.sin_port = htons(port);
     if (!CreateSocket()) return false;
-    if (connect(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR)
-        return false;
+    if (connect(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == SOCKET_ERROR) {
+        if (WSAGetLastError() != WSAEWOULDBLOCK || !WaitReady(true, INFINITE, m_exchangeStart)) return false;
+        int error = 0;
+        int size = sizeof error;
+        if (getsockopt(m_socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0 || error != 0)
+            return false;
+    }
     m_connected = true;
     return true;
 }
 
 bool CHttpSocket::SendAll(const char* data, size_t length) {
+    const DWORD began = ::GetTickCount();
     while (length > 0) {
+        if (ThreadAborted() || ExchangeTimeLeft() == 0) return false;
         int chunk = length > 0x100000 ? 0x100000 : static_cast<int>(length);
         int sent = send(m_socket, data, chunk, 0);
-        if (sent == SOCKET_ERROR || sent <= 0) return false;
+        if (sent == SOCKET_ERROR) {
+            if (WSAGetLastError() != WSAEWOULDBLOCK || !WaitReady(true, m_sendTimeoutMs, began)) return false;
+            continue;
+        }
+        if (sent <= 0) return false;
         data += sent;
         length -= static_cast<size_t>(sent);
     }
@@ -207,7 +318,7 @@ int CHttpSocket::ReceiveRaw(char* buffer, int size) {
         }
         return static_cast<int>(count);
     }
-    int got = recv(m_socket, buffer, size, 0);
+    int got = ReceiveSome(buffer, size);
     if (got <= 0) {
         Close();
         return got < 0 ? -1 : 0;
@@ -234,7 +345,7 @@ bool CHttpSocket::ReadFramingLine(std::string& line) {
         m_pending.erase(0, m_pendingUsed);
         m_pendingUsed = 0;
         char block[kHeaderBlockBytes];
-        int got = recv(m_socket, block, sizeof block, 0);
+        int got = ReceiveSome(block, sizeof block);
         if (got <= 0) return false;
         m_pending.append(block, static_cast<size_t>(got));
     }
@@ -287,7 +398,7 @@ void CHttpSocket::ReadHeaderFromSocket() {
             m_header.swap(kept);
             break;
         }
-        int got = recv(m_socket, block, static_cast<int>(room < sizeof block ? room : sizeof block), 0);
+        int got = ReceiveSome(block, static_cast<int>(room < sizeof block ? room : sizeof block));
         if (got <= 0) break;
         size_t searchFrom = m_header.size() < 3 ? 0 : m_header.size() - 3;
         m_header.append(block, static_cast<size_t>(got));
@@ -420,9 +531,9 @@ const char* CHttpSocket::FormatRequest(const char* host, const char* path, int& 
 
 bool CHttpSocket::SetTimeout(int milliseconds, int kind) {
     if (m_socket == INVALID_SOCKET || (kind != kReceiveTimeout && kind != kSendTimeout)) return false;
-    DWORD value = milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0;
-    int option = kind == kReceiveTimeout ? SO_RCVTIMEO : SO_SNDTIMEO;
-    return setsockopt(m_socket, SOL_SOCKET, option, reinterpret_cast<const char*>(&value), sizeof value) == 0;
+    (kind == kReceiveTimeout ? m_receiveTimeoutMs : m_sendTimeoutMs) =
+        milliseconds > 0 ? static_cast<DWORD>(milliseconds) : INFINITE;
+    return true;
 }
 
 bool CHttpSocket::SetBufferSizes(int receiveBytes, int sendBytes) {
@@ -471,6 +582,7 @@ bool CHttpRequest::OpenGet(const std::string& url) {
                        m_accept.c_str(), nullptr, kAcceptLanguage, 0, 0)) {
         return false;
     }
+    SetExchangeLimit(kShortExchangeLimitMs);
     if (!CreateSocket() || !Connect(host.c_str(), port)) {
         Close();
         return false;

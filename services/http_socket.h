@@ -14,6 +14,32 @@
 // The User-Agent that the player's requests carry (this client and the segmented downloader).
 const char kHttpUserAgent[] = "Mozilla/4.0 (compatible; MSIE 5.01; Windows NT 5.0; Vela Client)";
 
+// One wait for a socket: readable (forWrite: writable, or its connect has ended), failed (an
+// error is pending on it), or neither within timeoutMs (INFINITE: no limit); Error when the wait
+// itself failed.
+enum class SocketWait { Ready, Failed, TimedOut, Error };
+SocketWait WaitForSocket(SOCKET s, bool forWrite, DWORD timeoutMs);
+
+// Limits that every HTTP exchange of the calling thread keeps while an object of this class lives:
+//  - abortEvent (may be null): once it is set, each exchange ends at its next wait as a timed-out
+//    one does, and none begins (a worker's stop request ends the requests it waits for);
+//  - totalMs (INFINITE: none): the exchanges end within this time from now, all of them together
+//    (a window that waits for several requests in a row waits no longer than this).
+// The objects of a thread nest: an inner one narrows the time of those around it, and its abort
+// event, when given, takes the place of theirs; the destructor restores the limits from before.
+class CHttpThreadLimits {
+public:
+    explicit CHttpThreadLimits(HANDLE abortEvent, DWORD totalMs = INFINITE);
+    ~CHttpThreadLimits();
+    CHttpThreadLimits(const CHttpThreadLimits&) = delete;
+    CHttpThreadLimits& operator=(const CHttpThreadLimits&) = delete;
+
+private:
+    HANDLE m_outerAbort;
+    bool m_outerBounded;
+    DWORD m_outerDeadline;
+};
+
 class CHttpSocket {
 public:
     // Bytes of the response header that are kept, every field of it. A header that runs on
@@ -23,6 +49,10 @@ public:
     // How long a GET's connection may stay silent (receive) or blocked (send) before it fails.
     static constexpr int kGetReceiveTimeoutMs = 30000;
     static constexpr int kGetSendTimeoutMs = 20000;
+    // The whole exchange of a short request (a REST call, a page, a report, the version file):
+    // the window waits for most of them and answers nothing meanwhile, so each ends within a
+    // time that does not make it seem hung, however its answer trickles in.
+    static constexpr DWORD kShortExchangeLimitMs = 4000;
 
     CHttpSocket();
     ~CHttpSocket();  // closes the socket when one is open
@@ -37,8 +67,12 @@ public:
     bool Close();
     // Resolves host (name or dotted address) and connects to its first IPv4 address. Closes an
     // earlier connection first and creates the socket when needed. On a failed connect the
-    // socket stays open for the caller to close.
+    // socket stays open for the caller to close. The exchange, and its time limit, begin here.
     bool Connect(const char* host, unsigned short port = 80);
+    // Every later exchange (from its connect to its close: connect, request, header and body;
+    // the name look-up aside) ends within totalMs, as a time-out ends it. INFINITE (the default):
+    // only the time-outs of each receive and send, and the thread's limits, bound it.
+    void SetExchangeLimit(DWORD totalMs) { m_exchangeLimitMs = totalMs; }
     bool IsConnected() const { return m_connected; }
 
     // Sends data (length 0: up to its terminator); with no data sends the request text built by
@@ -88,7 +122,8 @@ public:
                               unsigned long rangeFrom, unsigned long rangeTo);
 
     enum TimeoutKind { kReceiveTimeout = 0, kSendTimeout = 1 };
-    // Sets the socket's receive (kind 0) or send (kind 1) time-out in milliseconds.
+    // Sets the time-out of each receive (kind 0) or send (kind 1) of the open socket, in
+    // milliseconds (0: none); false when there is no socket. A new socket starts without.
     bool SetTimeout(int milliseconds, int kind);
     // Sets the socket's receive and send buffer sizes.
     bool SetBufferSizes(int receiveBytes, int sendBytes);
@@ -104,6 +139,15 @@ private:
     enum ChunkStep { kChunkSize, kChunkData, kChunkDataEnd, kChunkTrailer };
 
     bool SendAll(const char* data, size_t length);
+    // One receive of at most size bytes from the socket: the byte count, 0 when the peer closed,
+    // -1 on an error, a time-out or the thread's abort.
+    int ReceiveSome(char* buffer, int size);
+    // Waits until the socket can be read (forWrite: written, or a connect has ended), at most
+    // timeoutMs from began and within the exchange's and the thread's limits; false when a limit
+    // ran out, the thread's abort event was set or the wait failed.
+    bool WaitReady(bool forWrite, DWORD timeoutMs, DWORD began) const;
+    // Milliseconds left of the exchange's and the thread's time (INFINITE: unbounded).
+    DWORD ExchangeTimeLeft() const;
     void ReadHeaderFromSocket();
     // Body bytes as they came: those kept from the header read first, then the socket's.
     int ReceiveRaw(char* buffer, int size);
@@ -128,6 +172,10 @@ private:
     unsigned long long m_chunkLeft;  // bytes of the current chunk still to come
     unsigned short m_port;
     std::string m_hostAddress;
+    DWORD m_receiveTimeoutMs;  // INFINITE: none
+    DWORD m_sendTimeoutMs;
+    DWORD m_exchangeLimitMs;
+    DWORD m_exchangeStart;     // tick count of the exchange's connect
 };
 
 class CHttpRequest : public CHttpSocket {
@@ -150,7 +198,8 @@ public:
     // One GET of url. True when the request was sent (whatever the status). When buffer is
     // given, the start of the response body (at most size bytes, never past the body's
     // announced length) is copied into it; otherwise the first block is read and dropped.
-    // The connection is closed before returning.
+    // The connection is closed before returning; the whole exchange ends within
+    // kShortExchangeLimitMs.
     bool Get(const std::string& url, char* buffer = nullptr, size_t size = 1024);
 
     const std::string& GetCookie() const { return m_cookie; }
@@ -162,8 +211,9 @@ public:
     void SetRedirectLocation(const std::string& location) { m_redirectLocation = location; }
 
 protected:
-    // Splits url, formats the default GET, connects and sends it, reading the header.
-    // False when the URL is unusable or the connection cannot be made (closed then).
+    // Splits url, formats the default GET, connects and sends it, reading the header; the whole
+    // exchange is a short one (kShortExchangeLimitMs). False when the URL is unusable or the
+    // connection cannot be made (closed then).
     bool OpenGet(const std::string& url);
 
     std::string m_cookie;

@@ -2,12 +2,16 @@
 // while it waits.
 #include <gtest/gtest.h>
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include <atomic>
 #include <stdexcept>
+#include <string>
 
 #include "form_worker.h"
+#include "http_fetch.h"
+#include "loopback.h"
 
 using VelaUI::FormWorker;
 using VelaUI::WaitAnyDispatching;
@@ -27,6 +31,32 @@ TEST(FormWorker, AnExceptionInTheWorkEndsOnlyThatThread) {
     }));
     EXPECT_TRUE(worker.Stop(5000));
     EXPECT_TRUE(ran);
+}
+
+// A worker waiting for a service that never answers (a server that takes the connection and
+// says nothing) ends at its stop request, not when the request's own time runs out.
+TEST(FormWorker, TheStopEndsTheRequestTheWorkWaitsFor) {
+    unsigned short port = 0;
+    const SOCKET silent = loopback::Bind(port, 4);
+    ASSERT_NE(silent, INVALID_SOCKET);
+    std::atomic<bool> asking{false};
+    std::atomic<bool> answered{true};
+    FormWorker worker;
+    ASSERT_TRUE(worker.Start([&](FormWorker&) {
+        HttpPost post;
+        char* body = nullptr;
+        asking = true;
+        answered = post.FetchToMemory("http://127.0.0.1:" + std::to_string(port) + "/api/rest/", body);
+        delete[] body;
+        return 0u;
+    }));
+    while (!asking) ::Sleep(10);
+    ::Sleep(300);  // connected, waiting for the answer
+    const DWORD stopAt = ::GetTickCount();
+    EXPECT_TRUE(worker.Stop(CHttpSocket::kShortExchangeLimitMs * 2));
+    EXPECT_LT(::GetTickCount() - stopAt, 1500u) << "the stop waited for the request to run out";
+    EXPECT_FALSE(answered);
+    ::closesocket(silent);
 }
 
 namespace {

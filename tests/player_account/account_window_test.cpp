@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "account.h"
+#include "http_socket.h"
 #include "browser_key.h"
 #include "login_credentials.h"
 #include "main_form_fixture.h"
@@ -472,6 +473,29 @@ TEST_F(AccountWindowTest, ShareButtonWhilePlayingReportsAndOpensTheSharePages) {
     EXPECT_EQ(form->GetPlayState(), kPlayStatePlaying);
     CloseWith(WM_CLOSE);
     testfiles::RemoveTree(dir);
+}
+
+// The tracks of each online playlist come a byte every 300 ms (a minute or more each): the
+// window, which waits for the requests after the sign-in, waits no longer than one short request
+// takes for all of them, and the playlists show all the same, without tracks.
+TEST_F(AccountWindowTest, OnlinePlayListsWhoseTracksTrickleInHoldTheWindowNoLongerThanOneRequest) {
+    standin::SetPlayList("90001", {"303", "Third", "", "", "0", "", {}});
+    Open();
+    Account.AccountName = L"demo";
+    Account.Password = L"demo123";
+    ASSERT_TRUE(SendLoginRequest());
+    ASSERT_EQ(standin::Control("behave", "prefix=" + standin::Escape("/api/rest/?method=Sylk42.User.GetPlayListTracks") +
+                                             "&b=trickle%3D300"),
+              "ok");
+    const DWORD began = ::GetTickCount();
+    ::SendMessageW(hWnd, WM_LOGIN_OK, 0, 0);
+    EXPECT_LT(::GetTickCount() - began, CHttpSocket::kShortExchangeLimitMs + 2500) << "the window waited on";
+    EXPECT_EQ(TreeRows(List(L"ListPlayListManage")),
+              (std::vector<std::wstring>{L"默认列表", L"我喜欢的", L"我的播放列表", L"Jazz", L"Empty", L"Third"}));
+    EXPECT_TRUE(form->GetPlayList(2)->tracks.empty());
+    EXPECT_EQ(Text(L"TextUserName"), L"Demo");
+    standin::Reset();  // lets the trickling answers go
+    CloseWith(WM_CLOSE);
 }
 
 }  // namespace

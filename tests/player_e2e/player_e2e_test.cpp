@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "download_list_file.h"
+#include "http_socket.h"
 #include "local_helpers.h"
 #include "login_credentials.h"
 #include "main_messages.h"
@@ -28,6 +29,9 @@ const WORD kMainLayout = 205;
 const WORD kTrayMenuLayout = 210;
 const WORD kOptionsLayout = 213;
 const DWORD kExitMs = 30000;
+// The play bar as the window shows it: "我的音乐" shown, and "BtnPush" hidden, so the buttons left
+// of it sit further right than laid out.
+const std::vector<LayoutChange> kPlayBar = {{L"VLMyMusic", L"visible", L"true"}, {L"BtnPush", L"visible", L"false"}};
 
 std::wstring DataFile(const wchar_t* name) { return testfiles::PlayerDataFolder() + L"\\" + name; }
 
@@ -108,6 +112,25 @@ protected:
     // Chooses in the close-behaviour dialog and confirms.
     void AnswerCloseDialog(HWND dialog, const std::vector<const wchar_t*>& clicks) {
         ASSERT_TRUE(e2e::AnswerCloseDialog(program, dialog, clicks));
+    }
+
+    // Shows "我的音乐" and double-clicks the second row of a default list of two tracks.
+    void PlaySecondOfTwoRows(HWND main) {
+        ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabMyMusic"));
+        RECT row = {};
+        ASSERT_TRUE(ListRowRect(program, kMainLayout, main, L"ListPlayList", 2, 1, row, {{L"VLMyMusic", L"visible", L"true"}}));
+        DoubleClickAt(main, (row.left + row.right) / 2, (row.top + row.bottom) / 2);
+    }
+
+    // Clicks "BtnToDown" until the service is asked for a download URL: the button is enabled
+    // once the track has started. False when no click was taken.
+    bool ClickDownloadUntilAsked(HWND main) {
+        return WaitFor(
+            [&] {
+                ClickControl(program, kMainLayout, main, L"BtnToDown", kPlayBar);
+                return WaitFor([] { return !standin::RequestsMatching("GetTrackDownUrl").empty(); }, 300);
+            },
+            15000);
     }
 
     void EndPlayer(PlayerProcess& player) {
@@ -581,27 +604,15 @@ TEST_F(PlayerE2ETest, TheEndOfTheSessionKeepsThisRunsFavouritesAndDownloads) {
         DataFile(L"Set.ini"), "[Option]\r\nf=" + testfiles::ToAnsi(downloads) + "\r\ng=1\r\n[CloseSet]\r\nb=1\r\n"));
     ASSERT_TRUE(WritePlayListFile(DataFile(L"PLDefault"), {"1001", "1002"}));
     standin::SetTrackFile("1002", 300000, {}, "slow=60000");  // still downloading when the session ends
-    // The window hides "BtnPush", so the buttons left of it sit further right than laid out.
-    const std::vector<LayoutChange> playBar = {{L"VLMyMusic", L"visible", L"true"}, {L"BtnPush", L"visible", L"false"}};
 
     PlayerProcess player;
     HWND main = StartPlayer(player);
     ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabMyMusic"));
-    RECT row = {};
-    ASSERT_TRUE(
-        ListRowRect(program, kMainLayout, main, L"ListPlayList", 2, 1, row, {{L"VLMyMusic", L"visible", L"true"}}));
-    DoubleClickAt(main, (row.left + row.right) / 2, (row.top + row.bottom) / 2);
+    PlaySecondOfTwoRows(main);
     ASSERT_TRUE(WaitFor([] { return PlayUrlRequests() == std::vector<std::string>{"1002"}; }, 15000));
-    // "BtnToDown" and "BtnILike" are enabled together when the track starts: the download's
-    // request tells that it has.
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            ClickControl(program, kMainLayout, main, L"BtnToDown", playBar);
-            return WaitFor([] { return !standin::RequestsMatching("GetTrackDownUrl").empty(); }, 300);
-        },
-        15000));
-    ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnILike", playBar));
+    // "BtnToDown" and "BtnILike" are enabled together when the track starts.
+    ASSERT_TRUE(ClickDownloadUntilAsked(main));
+    ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnILike", kPlayBar));
     // Hidden to the tray after the click was taken.
     ::PostMessageW(main, VelaUI::WM_CLOSESET_OK, 1, 0);
     ASSERT_TRUE(WaitFor([&] { return !::IsWindowVisible(main); }, 5000));
@@ -683,8 +694,6 @@ TEST_P(ExitWhileBusyTest, EndsPromptlyAndLeavesItsFilesWhole) {
         break;
     }
     }
-    const std::vector<LayoutChange> playBar = {{L"VLMyMusic", L"visible", L"true"}, {L"BtnPush", L"visible", L"false"}};
-
     PlayerProcess player;
     HWND main = StartPlayer(player);
     ASSERT_NE(main, nullptr);
@@ -697,22 +706,13 @@ TEST_P(ExitWhileBusyTest, EndsPromptlyAndLeavesItsFilesWhole) {
         ASSERT_TRUE(WaitFor([] { return !standin::RequestsMatching("Sylk42.User.Login").empty(); }, 10000))
             << RequestLines();
     } else {
-        ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabMyMusic"));
-        RECT row = {};
-        ASSERT_TRUE(
-            ListRowRect(program, kMainLayout, main, L"ListPlayList", 2, 1, row, {{L"VLMyMusic", L"visible", L"true"}}));
-        DoubleClickAt(main, (row.left + row.right) / 2, (row.top + row.bottom) / 2);
+        PlaySecondOfTwoRows(main);
         ASSERT_TRUE(WaitFor([] { return !standin::RequestsMatching("GetTrackPlayUrl").empty(); }, 15000));
     }
     if (c.busy == Busy::OpeningAStalledStream) {
         ASSERT_TRUE(WaitFor([] { return !standin::RequestsMatching("GET /files/").empty(); }, 15000));
     } else if (c.busy == Busy::Downloading) {
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                ClickControl(program, kMainLayout, main, L"BtnToDown", playBar);
-                return WaitFor([] { return !standin::RequestsMatching("GetTrackDownUrl").empty(); }, 300);
-            },
-            15000));
+        ASSERT_TRUE(ClickDownloadUntilAsked(main));
         ASSERT_TRUE(WaitFor([] { return !standin::RequestsMatching("/trackfile/1002").empty(); }, 15000))
             << RequestLines();
     }
@@ -746,8 +746,8 @@ TEST_P(ExitWhileBusyTest, EndsPromptlyAndLeavesItsFilesWhole) {
     }
     DWORD code = 1;
     EXPECT_TRUE(player.WaitForExit(kExitMs, &code));
-    // A sign-in holds the window's thread up to the request's time-out (5 s); then the dialog
-    // closes, and Wine, with no window manager to answer, waits about 4 s on its hidden window.
+    // A sign-in holds the window's thread up to the request's limit (4 s); then the dialog
+    // closes, and Wine, with no window manager to answer, waits about 2 s on its hidden window.
     const DWORD promptMs = c.busy == Busy::SigningIn ? 15000 : 8000;
     EXPECT_LT(::GetTickCount() - exitAt, promptMs) << "the exit waited for the service";
     if (c.way != ExitWay::EndOfSession) {
@@ -782,8 +782,78 @@ INSTANTIATE_TEST_SUITE_P(
                                    ExitWay::EndOfSession},
                       BusyExitCase{"a close message while signing in", Busy::SigningIn, ExitWay::CloseMessage}));
 
+// A double-click on the player's icon just after "退出": the new start waits for the closing
+// player to end and then opens, and that player works.
+TEST_F(PlayerE2ETest, AStartDuringTheExitOpensThePlayerOnceTheOldOneHasEnded) {
+    ASSERT_TRUE(WritePlayListFile(DataFile(L"PLDefault"), {"1001", "1002"}));
+    PlayerProcess first;
+    HWND firstMain = StartPlayer(first);
+    ASSERT_NE(firstMain, nullptr);
+    ::PostMessageW(firstMain, VelaUI::WM_TRAYMENU_EXIT, 0, 0);
+    ::Sleep(500);
+    PlayerProcess second;
+    ASSERT_TRUE(second.Start(program, L"", testfiles::FreshDir(L"cwd")));
+    DWORD code = 1;
+    EXPECT_TRUE(first.WaitForExit(kExitMs, &code));
+    EXPECT_EQ(code, 0u);
+    HWND main = second.WaitForMainWindow(30000);
+    ASSERT_NE(main, nullptr) << "the start during the exit opened nothing; running: " << second.IsRunning();
+    EXPECT_EQ(PlayerWindows().size(), 1u);
+    // It works: it answers, shows its list and is a running player for the next start.
+    DWORD_PTR answer = 0;
+    EXPECT_NE(::SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer), 0);
+    ::PostMessageW(main, VelaUI::WM_CLOSESET_OK, 1, 0);  // hidden to the tray
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindowVisible(main); }, 5000));
+    PlayerProcess third;
+    ASSERT_TRUE(third.Start(program, L""));
+    EXPECT_TRUE(third.WaitForExit(kExitMs, &code));
+    EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(main) != FALSE; }, 5000)) << "the running player was not shown";
+    EndPlayer(second);
+    EXPECT_EQ(TrackIdsOf(DataFile(L"PLDefault")), (std::vector<std::wstring>{L"1001", L"1002"}));
+}
+
+// The service sends the download URL's answer a byte a second (some 5 minutes for all of it):
+// the click on "BtnToDown" holds the window no longer than a short request may take, and an exit
+// right after ends the player promptly with the download list written.
+TEST_F(PlayerE2ETest, ATricklingDownloadUrlHoldsTheWindowBrieflyAndTheExitGoesOn) {
+    const std::wstring downloads = testfiles::FreshDir(L"e2etrickle");
+    ASSERT_TRUE(testfiles::WriteAll(DataFile(L"Set.ini"), "[Option]\r\nf=" + testfiles::ToAnsi(downloads) + "\r\ng=1\r\n"));
+    ASSERT_TRUE(WritePlayListFile(DataFile(L"PLDefault"), {"1001", "1002"}));
+    ASSERT_EQ(standin::Control("behave", "prefix=" + standin::Escape("/api/rest/?method=Sylk42.Track.GetTrackDownUrl") +
+                                             "&b=trickle%3D1000"),
+              "ok");
+    PlayerProcess player;
+    HWND main = StartPlayer(player);
+    ASSERT_NE(main, nullptr);
+    PlaySecondOfTwoRows(main);
+    ASSERT_TRUE(WaitFor([] { return PlayUrlRequests() == std::vector<std::string>{"1002"}; }, 15000)) << RequestLines();
+    ASSERT_TRUE(ClickDownloadUntilAsked(main));
+    const DWORD askedAt = ::GetTickCount();
+    const bool answers = WaitFor(
+        [&] {
+            DWORD_PTR answer = 0;
+            return ::SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 100, &answer) != 0;
+        },
+        30000);
+    const DWORD heldMs = ::GetTickCount() - askedAt;
+    ASSERT_TRUE(answers) << "the window answered nothing for 30 s";
+    EXPECT_LT(heldMs, CHttpSocket::kShortExchangeLimitMs + 2500) << "the window waited on for the answer";
+
+    const DWORD exitAt = ::GetTickCount();
+    EndPlayer(player);
+    // Wine waits some 2 s for a window manager as the window hides.
+    EXPECT_LT(::GetTickCount() - exitAt, 8000u) << "the exit waited for the service";
+    std::vector<VelaUI::DownloadItem> saved;
+    ASSERT_TRUE(VelaUI::LoadDownloadItems(DataFile(L"Dmanage"), saved));
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].TrackID, L"1002");
+    standin::Reset();  // lets the trickling answers go
+    testfiles::RemoveTree(downloads);
+}
+
 // Started and ended again and again, each start coming while the one before is still closing:
-// never two players at once, and the files that each run saves are whole.
+// each start opens the player once the one before has ended, never two players at once, and the
+// files that each run saves are whole.
 TEST_F(PlayerE2ETest, QuickStartsDuringTheLastExitKeepOneInstanceAndWholeFiles) {
     ASSERT_TRUE(WritePlayListFile(DataFile(L"PLDefault"), {"1001", "1002", "1003"}));
     const std::vector<std::wstring> ids = {L"1001", L"1002", L"1003"};
@@ -804,16 +874,9 @@ TEST_F(PlayerE2ETest, QuickStartsDuringTheLastExitKeepOneInstanceAndWholeFiles) 
             kExitMs));
         EXPECT_EQ(code, 0u);
         EXPECT_EQ(TrackIdsOf(DataFile(L"PLDefault")), ids);
-        // The new start found the closing player and ended, or it runs on alone.
-        code = 1;
-        ASSERT_TRUE(WaitFor([&] { return next->WaitForExit(0, &code) || next->WaitForMainWindow(0) != nullptr; }, 20000));
-        if (!next->IsRunning()) {
-            EXPECT_EQ(code, 0u);
-            next = std::make_unique<PlayerProcess>();
-            ASSERT_TRUE(next->Start(program, L"", testfiles::FreshDir(L"cwd")));
-        }
+        // The new start waited for the closing player and runs on alone.
         running = std::move(next);
-        ASSERT_NE(running->WaitForMainWindow(), nullptr);
+        ASSERT_NE(running->WaitForMainWindow(), nullptr) << "the start during the exit opened nothing";
         EXPECT_FALSE(twoAtOnce);
         EXPECT_EQ(PlayerWindows().size(), 1u);
         EXPECT_EQ(RunningProcesses(L"winedbg.exe"), 0);

@@ -10,6 +10,7 @@
 #include "main_form_fixture.h"
 #include "main_messages.h"
 #include "player_forms_util.h"
+#include "http_socket.h"
 #include "rest_request.h"
 #include "standin_client.h"
 #include "test_files.h"
@@ -242,23 +243,22 @@ TEST_F(PlaybackFormTest, ACommandQueuedAsTheThreadWakesRunsOnce) {
     EXPECT_EQ(form->GetCurrentPlayList()->currentIndex, 0);
 }
 
-// The close waits for the command thread for a while only. When the thread is still inside a
-// slow play request then, the engine stays as it is: the thread comes back to it later and must
-// find it, and, the window being gone, leaves it alone.
-TEST_F(PlaybackFormTest, ClosingWhileAPlayRequestHangsLeavesTheEngineToTheCommandThread) {
+// A play request whose answer trickles in does not hold up the close: the close tells the
+// command thread to end, which ends its request, and the answer that was on its way opens nothing.
+TEST_F(PlaybackFormTest, ClosingWhileAPlayRequestTricklesDoesNotWaitForIt) {
     standin::Reset();
     testfiles::WriteAll(DataFile(L"PLDefault"), PlayListFile({Track("1001", "晴天", "周杰伦")}));
     Open();
-    // A reply that keeps coming for about 15.6 s: 4 s before its header, then its body (some 160
-    // bytes) at 14 bytes a second. The close hides the window first (Wine waits some 4 s for a
-    // window manager there), then waits 10 s for each worker.
-    standin::Request("POST", "/_ctl/behave?prefix=/api/rest/&b=delay%3D4000%3Bslow%3D14&count=1");
+    // The answer, header and all, a byte every 500 ms: a couple of minutes.
+    standin::Request("POST", "/_ctl/behave?prefix=/api/rest/&b=trickle%3D500&count=1");
     PlayRow(0, 0);
     ASSERT_TRUE(PumpUntil([] { return !standin::RequestsMatching("Sylk42.Track.GetTrackPlayUrl").empty(); }));
     const DWORD start = ::GetTickCount();
     CloseWith(WM_CLOSE);
-    EXPECT_GE(::GetTickCount() - start, 9500u);  // the thread was still waiting for the reply
-    Pump(3000);  // the reply has ended meanwhile
+    // The hide alone takes Wine some 2 s here (it waits for a window manager); the request's own
+    // limit would have held the close twice as long.
+    EXPECT_LT(::GetTickCount() - start, CHttpSocket::kShortExchangeLimitMs) << "the close waited for the play request";
+    Pump(1000);
     EXPECT_TRUE(standin::RequestsMatching("GET /files/1001.mp3").empty());
 }
 

@@ -1,11 +1,16 @@
-// Start-up helpers: versions, the updater's command line, the seed of "Set.ini".
+// Start-up helpers: versions, the updater's command line, the seed of "Set.ini", one instance.
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
 
 #include "main_form_fixture.h"
 #include "player_startup.h"
 #include "settings_file.h"
 #include "test_files.h"
 #include "vela_dialog.h"
+#include "win_owners.h"
 
 using namespace mainform;
 
@@ -95,6 +100,125 @@ TEST(Startup, TheUpdateQuestionAsksWithTwoButtons) {
         EXPECT_EQ(AskForUpdate(), c.result) << c.what;
         EXPECT_EQ(text, L"有新版本可用,是否升级") << c.what;
         EXPECT_TRUE(cancelShown) << c.what;
+    }
+}
+
+// What the instance that a new start meets does, on a thread of its own as in a process of its own.
+struct InstanceScript {
+    const char* what;
+    bool windowAtStart;     // a window with the instance's title, hidden as in the tray
+    DWORD windowAfterMs;    // a window that comes later (still starting); INFINITE: none
+    bool closesWhenShown;   // its close was asked for just before: it drops the title once shown
+    DWORD endsAfterMs;      // it ends, releasing its mutex (INFINITE: not by itself)
+    bool abandons;          // it ends without releasing (killed)
+    DWORD waitMs;           // how long the new start waits
+    bool becomesInstance;   // the new start's answer
+};
+
+class OtherInstance {
+public:
+    OtherInstance(const std::wstring& name, const InstanceScript& script)
+        : m_name(name), m_script(script), m_ready(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          m_stop(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        m_thread = std::thread(&OtherInstance::Run, this);
+        ::WaitForSingleObject(m_ready.Get(), 10000);
+    }
+    ~OtherInstance() {
+        ::SetEvent(m_stop.Get());
+        m_thread.join();
+    }
+    bool WindowShown() const { return m_shown; }
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* self = reinterpret_cast<OtherInstance*>(::GetWindowLongPtrW(hWnd, GWLP_USERDATA));
+        if (self != nullptr && message == WM_SHOWWINDOW && wParam) {
+            self->m_shown = true;
+            if (self->m_script.closesWhenShown && self->m_closingAt == 0) {
+                ::SetWindowTextW(hWnd, L"");
+                self->m_closingAt = ::GetTickCount();
+            }
+        }
+        return ::DefWindowProcW(hWnd, message, wParam, lParam);
+    }
+
+    void MakeWindow() {
+        WNDCLASSW cls = {};
+        cls.lpfnWndProc = &OtherInstance::WindowProc;
+        cls.hInstance = ::GetModuleHandleW(nullptr);
+        cls.lpszClassName = L"VelaStartupTestInstance";
+        ::RegisterClassW(&cls);
+        m_window = ::CreateWindowExW(0, cls.lpszClassName, m_name.c_str(), WS_POPUP, 0, 0, 50, 50, nullptr,
+                                     nullptr, cls.hInstance, nullptr);
+        ::SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+
+    void Run() {
+        HANDLE mutex = ::CreateMutexW(nullptr, TRUE, m_name.c_str());
+        if (m_script.windowAtStart) MakeWindow();
+        ::SetEvent(m_ready.Get());
+        const DWORD began = ::GetTickCount();
+        bool ended = false;
+        for (;;) {
+            const DWORD now = ::GetTickCount();
+            if (m_window == nullptr && m_script.windowAfterMs != INFINITE && now - began >= m_script.windowAfterMs)
+                MakeWindow();
+            const bool closeEnds = m_closingAt != 0 && now - m_closingAt >= 300;
+            if (!ended && (closeEnds || (m_script.endsAfterMs != INFINITE && now - began >= m_script.endsAfterMs))) {
+                ended = true;
+                if (m_window != nullptr) ::DestroyWindow(m_window);
+                m_window = nullptr;
+                if (m_script.abandons) break;  // the thread ends owning it
+                ::ReleaseMutex(mutex);
+            }
+            const HANDLE stop = m_stop.Get();
+            if (::MsgWaitForMultipleObjects(1, &stop, FALSE, 20, QS_ALLINPUT) == WAIT_OBJECT_0) break;
+            MSG msg;
+            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+        }
+        if (m_window != nullptr) ::DestroyWindow(m_window);
+        if (!ended) ::ReleaseMutex(mutex);
+        ::CloseHandle(mutex);
+    }
+
+    std::wstring m_name;
+    InstanceScript m_script;
+    CScopedHandle m_ready;
+    CScopedHandle m_stop;
+    HWND m_window = nullptr;
+    std::atomic<bool> m_shown{false};
+    std::atomic<DWORD> m_closingAt{0};
+    std::thread m_thread;
+};
+
+// A new start beside a running instance shows its window and ends; one that meets an instance
+// that is closing (or not yet shown) waits for it and then runs as the instance.
+TEST(Startup, ANewStartShowsARunningInstanceAndWaitsForAClosingOne) {
+    const InstanceScript scripts[] = {
+        {"running, hidden to the tray", true, INFINITE, false, INFINITE, false, 10000, false},
+        {"closing: its window has dropped the title", false, INFINITE, false, 400, false, 10000, true},
+        {"ended while closing, its mutex abandoned", false, INFINITE, false, 400, true, 10000, true},
+        {"asked to close just before the start", true, INFINITE, true, INFINITE, false, 10000, true},
+        {"still starting: its window comes later", false, 400, false, INFINITE, false, 10000, false},
+        {"closing for longer than the start waits", false, INFINITE, false, INFINITE, false, 600, false},
+    };
+    int run = 0;
+    for (const InstanceScript& script : scripts) {
+        SCOPED_TRACE(script.what);
+        const std::wstring name = L"VelaStartupTest-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                                  std::to_wstring(++run);
+        OtherInstance other(name, script);
+        HANDLE mutex = reinterpret_cast<HANDLE>(1);
+        EXPECT_EQ(VelaUI::BecomeOnlyInstance(name.c_str(), script.waitMs, mutex), script.becomesInstance);
+        if (script.becomesInstance) {
+            ASSERT_NE(mutex, nullptr);
+            EXPECT_TRUE(::ReleaseMutex(mutex)) << "the mutex is this start's own";
+            ::CloseHandle(mutex);
+        } else {
+            EXPECT_EQ(mutex, nullptr);
+            const bool hasWindow = script.windowAtStart || script.windowAfterMs != INFINITE;
+            EXPECT_EQ(other.WindowShown(), hasWindow) << "a running instance's window is shown";
+        }
     }
 }
 

@@ -11,15 +11,16 @@
 class FakeServer {
 public:
     // reply: the bytes sent after the request header arrived. closeAfter: close the connection
-    // after the reply; otherwise hold it open until the server is destroyed.
-    explicit FakeServer(const std::string& reply, bool closeAfter = true);
+    // after the reply; otherwise hold it open until the server is destroyed. trickleMs: send the
+    // reply one byte at a time, this far apart (the server's destruction ends it).
+    explicit FakeServer(const std::string& reply, bool closeAfter = true, DWORD trickleMs = 0);
     ~FakeServer();
     FakeServer(const FakeServer&) = delete;
     FakeServer& operator=(const FakeServer&) = delete;
 
     unsigned short Port() const { return m_port; }
     std::string Url(const std::string& path) const;
-    // The request bytes as received (waits for the connection to be served).
+    // The request bytes as received (waits for the request to have arrived).
     std::string Request();
 
 private:
@@ -29,8 +30,9 @@ private:
     unsigned short m_port;
     std::string m_reply;
     bool m_closeAfter;
+    DWORD m_trickleMs;
     std::string m_request;
-    HANDLE m_served;   // set once the reply was sent
+    HANDLE m_served;   // set once the request has arrived (or the server gave up on one)
     HANDLE m_release;  // set by the destructor
     std::thread m_thread;
 };

@@ -148,12 +148,15 @@ struct FailureCase {
     std::string behaviour;  // for /api/rest/ at the stand-in
 };
 
+// Also: a call that the service answers too slowly ends within the time of a short request
+// (the window waits for most calls), however the answer trickles in.
 TEST_F(RestCall, AFailedCallLeavesNoReplyFile) {
     const FailureCase cases[] = {
         {"404", "status=404"},
         {"redirect", "redirect=" + standin::BaseUrl() + "/files/elsewhere"},
         {"body cut short", "cut=10"},
         {"server stops answering", "stall=0"},
+        {"answer trickles in, a byte every 300 ms", "trickle=300"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -162,7 +165,9 @@ TEST_F(RestCall, AFailedCallLeavesNoReplyFile) {
         CreateDirectoryW(testfiles::PlayerDataFolder().c_str(), nullptr);
         ASSERT_TRUE(testfiles::WriteAll(ReplyPath(RestReply::PlayUrl), "<rsp><Track><AuditionUrl>stale</AuditionUrl></Track></rsp>"));
 
+        const DWORD began = ::GetTickCount();
         EXPECT_EQ(RestGetByProductId(RestReply::PlayUrl, RestMethod::GetTrackPlayUrl, L"1001"), 1);
+        EXPECT_LT(::GetTickCount() - began, CHttpSocket::kShortExchangeLimitMs + 2500) << "the call waited on";
         EXPECT_FALSE(testfiles::Exists(ReplyPath(RestReply::PlayUrl)));
         std::wstring url;
         EXPECT_FALSE(ParsePlayUrlReply(RestReply::PlayUrl, url));

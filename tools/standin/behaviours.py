@@ -13,6 +13,7 @@ Items:
   slow=N          send the body at N bytes a second
   stall=N         send N body bytes, then neither send nor close (until reset or 120 s)
   delay=MS        wait before the reply
+  trickle=MS      send the whole reply, header and body, one byte every MS ms (until reset)
   redirect=URL    302 to URL;  redirect-alt: 302 to the same target on the second port
   redirect-loop   302 to the same target again (for ever)
   code=N          the status of the redirects above (default 302)
@@ -97,13 +98,28 @@ def _target_without_b(req):
     return req.raw_path + ("?" + "&".join(parts) if parts else "")
 
 
-def _write_head(req, status, headers):
+def _head_bytes(status, headers):
     try:
         reason = HTTPStatus(status).phrase
     except ValueError:
         reason = "Status"
     lines = ["HTTP/1.1 %d %s" % (status, reason)] + ["%s: %s" % kv for kv in headers]
-    req.handler.wfile.write(("\r\n".join(lines) + "\r\n\r\n").encode("latin-1"))
+    return ("\r\n".join(lines) + "\r\n\r\n").encode("latin-1")
+
+
+def _write_head(req, status, headers):
+    req.handler.wfile.write(_head_bytes(status, headers))
+
+
+def _trickle(req, data, interval_ms):
+    """Sends data one byte at a time, interval_ms apart; a reset (or the client's close) ends it."""
+    released = _release
+    w = req.handler.wfile
+    for i in range(len(data)):
+        w.write(data[i:i + 1])
+        w.flush()
+        if released.wait(interval_ms / 1000.0):
+            return
 
 
 def _stall(req):
@@ -159,6 +175,10 @@ def _send(req, status, body, content_type, headers, items):
         elif n == "bigheader":
             head.append(("X-Filler", "x" * int(v)))
     head.append(("Connection", "close"))
+    trickle = _get(items, "trickle")
+    if trickle:
+        _trickle(req, _head_bytes(status, head) + (b"" if req.method == "HEAD" else body), int(trickle))
+        return
     _write_head(req, status, head)
     _write_body(req, body, items)
 
