@@ -86,6 +86,21 @@ bool MoveFileIntoPlace(const std::wstring& source, const std::wstring& target, b
     return MoveFileExW(source.c_str(), target.c_str(), flags) != FALSE;
 }
 
+bool CopyToFreeName(const std::wstring& path, const std::wstring& suffix, std::wstring* copy) {
+    const unsigned kMostCopies = 100000;
+    for (unsigned n = 1; n <= kMostCopies; ++n) {
+        const std::wstring candidate = path + suffix + std::to_wstring(n);
+        if (GetFileAttributesW(candidate.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+        if (CopyFileW(path.c_str(), candidate.c_str(), TRUE)) {
+            if (copy != nullptr) *copy = candidate;
+            return true;
+        }
+        // Another file may have taken the name meanwhile; any other failure ends the search.
+        if (GetFileAttributesW(candidate.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+    }
+    return false;
+}
+
 std::wstring ModuleFilePath(HMODULE module) {
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {

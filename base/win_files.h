@@ -33,5 +33,10 @@ bool ReplaceWholeFile(const std::wstring& path, const std::string& bytes);
 // (it must not be held open without write sharing) or moved.
 bool MoveFileIntoPlace(const std::wstring& source, const std::wstring& target, bool acrossVolumes = false);
 
+// Copies the file at path to the first of "<path><suffix>1", "<path><suffix>2", ... that no file
+// holds (a file there is never replaced); the copy's path goes to copy. False when the file
+// could not be copied.
+bool CopyToFreeName(const std::wstring& path, const std::wstring& suffix, std::wstring* copy = nullptr);
+
 // The full path of a loaded module (null: the program's own file); empty when it cannot be had.
 std::wstring ModuleFilePath(HMODULE module = nullptr);

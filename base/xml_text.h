@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <tinyxml.h>
 
@@ -21,3 +22,7 @@ bool XmlNestsDeeperThan(const std::string& text, int limit);
 bool ParseXmlText(TiXmlDocument& document, std::string text, TiXmlEncoding encoding = TIXML_ENCODING_UTF8);
 // ReadWholeFile, then ParseXmlText; false when the file cannot be read or parsed.
 bool LoadXmlFile(TiXmlDocument& document, const std::wstring& path, TiXmlEncoding encoding = TIXML_ENCODING_UTF8);
+// The top-level elements of a parsed document that were read in full: all of them when the text
+// was well-formed; when the parser stopped at a fault, those before the node it stopped in (which
+// it keeps, cut short). None when the text could not be read at all.
+std::vector<const TiXmlElement*> WholeTopLevelElements(const TiXmlDocument& document);

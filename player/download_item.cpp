@@ -17,7 +17,8 @@ const wchar_t kIconWaiting[] = L"file='xz_dd.png' source='0,0,18,25'";
 const wchar_t kFileExtension[] = L".mp3";
 const size_t kExtensionLength = sizeof kFileExtension / sizeof kFileExtension[0] - 1;
 // The downloader's longest work file beside the target is the target's path plus "_join".
-const size_t kWorkFileSuffixLength = 5;
+const wchar_t kWorkFileSuffix[] = L"_join";
+const size_t kWorkFileSuffixLength = sizeof kWorkFileSuffix / sizeof kWorkFileSuffix[0] - 1;
 
 bool IsRefusedInFileName(wchar_t c) {
     return c < 0x20 || c == L'<' || c == L'>' || c == L':' || c == L'"' || c == L'/' || c == L'\\' || c == L'|' ||
@@ -132,10 +133,12 @@ std::wstring NumberedName(const std::wstring& trackName, const std::wstring& fol
     return name;
 }
 
-// A file of the folder that is the target name or a downloader's part of it ("<name>_<n>").
+// A file of the folder that is the target name, a downloader's part of it ("<name>_<n>") or its
+// work file ("<name>_join").
 bool IsFileOf(const std::wstring& file, const std::wstring& name) {
     if (file.size() < name.size() || !SameFileName(file.substr(0, name.size()), name)) return false;
     if (file.size() == name.size()) return true;
+    if (SameFileName(file.substr(name.size()), kWorkFileSuffix)) return true;
     if (file[name.size()] != L'_' || file.size() == name.size() + 1) return false;
     for (size_t i = name.size() + 1; i < file.size(); ++i) {
         if (file[i] < L'0' || file[i] > L'9') return false;
@@ -145,22 +148,44 @@ bool IsFileOf(const std::wstring& file, const std::wstring& name) {
 
 }  // namespace
 
-std::vector<std::wstring> DownloadFilesInFolder(const std::wstring& folder, const std::wstring& trackName) {
+namespace {
+
+// The longest number ChooseDownloadName puts before the extension: " (4294967295)".
+const size_t kLongestNumberLength = 13;
+
+// What every name ChooseDownloadName may give the track in folder begins with: the plain name
+// cut to leave room for the longest number, as NumberedName cuts it.
+std::wstring NamesStart(const std::wstring& trackName, const std::wstring& folder) {
+    const size_t room = NameRoom(folder);
+    const std::wstring plain = DownloadFileName(trackName, room);
+    std::wstring start = plain.substr(0, plain.size() - kExtensionLength);
+    const size_t shortest = room > kLongestNumberLength ? room - kLongestNumberLength : 0;
+    if (start.size() > shortest) {
+        start.resize(shortest);
+        if (!start.empty() && IS_HIGH_SURROGATE(start.back())) start.pop_back();
+    }
+    return start;
+}
+
+// The names of the files (not folders) in folder that match the pattern.
+std::vector<std::wstring> FilesMatching(const std::wstring& folder, const std::wstring& pattern) {
     std::vector<std::wstring> files;
-    const std::wstring name = DownloadFileName(trackName, NameRoom(folder));
-    std::wstring pattern = WithoutTrailingSeparators(folder);
-    if (pattern.empty()) return files;
-    pattern += L'\\';
-    pattern.append(name, 0, name.size() - kExtensionLength);
-    pattern += L'*';
+    const std::wstring search = WithoutTrailingSeparators(folder) + L"\\" + pattern;
     WIN32_FIND_DATAW found;
-    HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return files;
+    HANDLE handle = ::FindFirstFileW(search.c_str(), &found);
+    if (handle == INVALID_HANDLE_VALUE) return files;
     do {
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) files.push_back(found.cFileName);
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
+    } while (::FindNextFileW(handle, &found));
+    ::FindClose(handle);
     return files;
+}
+
+}  // namespace
+
+std::vector<std::wstring> DownloadFilesInFolder(const std::wstring& folder, const std::wstring& trackName) {
+    if (WithoutTrailingSeparators(folder).empty()) return {};
+    return FilesMatching(folder, NamesStart(trackName, folder) + L"*");
 }
 
 std::wstring ChooseDownloadName(const DownloadItem& item, const std::vector<const DownloadItem*>& others,
@@ -174,14 +199,7 @@ std::wstring ChooseDownloadName(const DownloadItem& item, const std::vector<cons
     auto holds = [&](const DownloadItem& other, const std::wstring& name) {
         return !other.FileName.empty() && SameFolder(other.FilePath, folder) && SameFileName(other.FileName, name);
     };
-    // A file of the name on disk is this track's own when an item of the track holds the name.
-    auto heldBySameTrack = [&](const std::wstring& name) {
-        for (const DownloadItem* other : others) {
-            if (other != nullptr && other->TrackID == item.TrackID && holds(*other, name)) return true;
-        }
-        return false;
-    };
-    auto taken = [&](const std::wstring& name) {
+    auto heldByAnotherTrack = [&](const std::wstring& name) {
         for (const DownloadItem* other : others) {
             if (other == nullptr || other->TrackID == item.TrackID) continue;
             if (!other->FileName.empty()) {
@@ -191,17 +209,27 @@ std::wstring ChooseDownloadName(const DownloadItem& item, const std::vector<cons
                 return true;
             }
         }
-        if (isNew) {
-            for (const std::wstring& file : filesInFolder) {
-                if (IsFileOf(file, name)) return !heldBySameTrack(name);
-            }
-        }
         return false;
     };
     if (!item.FileName.empty() && SameFolder(item.FilePath, folder) && IsKeptNameUsable(item.FileName, folder) &&
-        !taken(item.FileName)) {
+        !heldByAnotherTrack(item.FileName)) {
         return item.FileName;
     }
+    // A name given afresh: what the folder holds under it is not this item's, unless an item of
+    // its own track holds the name there.
+    auto heldBySameTrack = [&](const std::wstring& name) {
+        for (const DownloadItem* other : others) {
+            if (other != nullptr && other->TrackID == item.TrackID && holds(*other, name)) return true;
+        }
+        return false;
+    };
+    auto onDisk = [&](const std::wstring& name) {
+        for (const std::wstring& file : filesInFolder) {
+            if (IsFileOf(file, name)) return !heldBySameTrack(name);
+        }
+        return false;
+    };
+    auto taken = [&](const std::wstring& name) { return heldByAnotherTrack(name) || onDisk(name); };
     std::wstring name = DownloadFileName(item.TrackName, NameRoom(folder));
     for (unsigned n = 2; taken(name); ++n) name = NumberedName(item.TrackName, folder, n);
     return name;
@@ -237,6 +265,54 @@ DownloadOutcome RefreshDownloadItem(DownloadItem& item, const CDownloadThread& t
         return DownloadOutcome::Failed;
     }
     return DownloadOutcome::Running;
+}
+
+namespace {
+
+// The number of a size text "<n>KB" (one too large for any file counts as the largest); false
+// when the text says no size.
+bool KilobytesOf(const std::wstring& text, unsigned long long& kilobytes) {
+    const size_t unit = text.size() >= 2 ? text.size() - 2 : 0;
+    if (unit == 0 || text.compare(unit, 2, L"KB") != 0) return false;
+    kilobytes = 0;
+    for (size_t i = 0; i < unit; ++i) {
+        if (text[i] < L'0' || text[i] > L'9') return false;
+        if (kilobytes < 0xFFFFFFFFFFull) kilobytes = kilobytes * 10 + static_cast<unsigned>(text[i] - L'0');
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsDownloadedFileWhole(const DownloadItem& item) {
+    if (item.FilePath.empty() || !IsKeptNameUsable(item.FileName, item.FilePath)) return false;
+    const std::wstring path = WithoutTrailingSeparators(item.FilePath) + L"\\" + item.FileName;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return false;
+    }
+    const unsigned long long size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    if (size == 0) return false;
+    for (const std::wstring& file : FilesMatching(item.FilePath, item.FileName + L"_*")) {
+        if (IsFileOf(file, item.FileName)) return false;  // a part or work file: not finished
+    }
+    unsigned long long kilobytes = 0;
+    return !KilobytesOf(item.FileSize, kilobytes) || kilobytes == size >> 10;
+}
+
+void SettleReadBackItem(DownloadItem& item) {
+    if (IsDownloadedFileWhole(item)) {
+        item.Status = DownloadStatus::Complete;
+        item.Progress = kDownloadProgressDone;
+        item.Speed.clear();
+    } else {
+        ShowDownloadStill(item);
+    }
+}
+
+void ShowDownloadStill(DownloadItem& item) {
+    if (item.Speed != kDownloadSpeedNotStarted) item.Speed = DownloadSpeedText(0);
 }
 
 }  // namespace VelaUI

@@ -33,10 +33,12 @@ struct DownloadItem {
     std::wstring Progress;
     std::wstring FileSize;
     std::wstring Speed;
-    // Carried from and back to "Dmanage"; never filled or used for downloading.
+    // Where the item downloads to: the folder and the file's name it was given when it last
+    // started (empty until then), kept in "Dmanage" so that a later start goes on with the same
+    // file (ChooseDownloadName).
     std::wstring FilePath;
     std::wstring FileName;
-    std::wstring FileURL;
+    std::wstring FileURL;  // carried from and back to "Dmanage"; not used for downloading
 };
 
 // A new "readying" item for the track: "准备中", "未开始" and the track's size text.
@@ -65,21 +67,23 @@ std::wstring DownloadFileName(const std::wstring& trackName, size_t maxBaseLengt
 std::wstring RequestDownloadUrl(const std::wstring& trackId);
 
 // The name of the file that item downloads to in folder. The name it was given when it last
-// started there (its FilePath and FileName) is kept; otherwise its track's name
-// (DownloadFileName, cut so that the target's path and the downloader's work files beside it stay
-// within MAX_PATH). Two items of different tracks never share a target and so a part file: a
-// name that another item of another TrackID holds in that folder becomes "<name> (2).mp3",
-// "<name> (3).mp3", ..., the first that is free. For a new ("readying") item the items of an
-// older list, which may have run before names were kept, hold their tracks' names too, and so
-// does what the folder already holds (filesInFolder: names found there, see
-// DownloadFilesInFolder): a file of that name, or the part of an unfinished one that a deleted
-// item left, unless an item of the same track holds the name. So a new download never continues
-// from another track's bytes nor replaces a file it did not make.
+// started there (its FilePath and FileName) is kept, as long as no item of another track holds
+// it: the file and its parts there are the item's own. Any other name is given afresh: its
+// track's name (DownloadFileName, cut so that the target's path and the downloader's work files
+// beside it stay within MAX_PATH), or, when that is taken, "<name> (2).mp3", "<name> (3).mp3",
+// ..., the first that is free. A name is taken when another item of another TrackID holds it in
+// that folder (two items of different tracks never share a target and so a part file), when
+// what the folder holds has it (filesInFolder: names found there, see DownloadFilesInFolder: a
+// file of that name, or a part of an unfinished one) unless an item of the same track holds the
+// name, and, for a new ("readying") item, when an item of an older list, which may have run
+// before names were kept, would take it as its track's name. So a download given a name afresh
+// never continues from bytes it cannot tell for its own nor replaces a file it did not make.
 std::wstring ChooseDownloadName(const DownloadItem& item, const std::vector<const DownloadItem*>& others,
                                 const std::wstring& folder, const std::vector<std::wstring>& filesInFolder = {});
 
-// The names of the files in folder that begin as the track's download file name does (without
-// its extension): the names ChooseDownloadName may pick for it and their part files.
+// The names of the files in folder that begin as every name ChooseDownloadName may give the
+// track there does (a numbered name of a long title is cut shorter than its plain name): those
+// names, their part files and the downloader's work files among them.
 std::vector<std::wstring> DownloadFilesInFolder(const std::wstring& folder, const std::wstring& trackName);
 
 // The record a download thread starts with: a copy of the source track (or an empty record),
@@ -87,6 +91,21 @@ std::vector<std::wstring> DownloadFilesInFolder(const std::wstring& folder, cons
 // DownloadFileName of its track's name cut to fit MAX_PATH as ChooseDownloadName does.
 TrackInfo DownloadTrackRecord(const TrackInfo* source, const DownloadItem& item, const std::wstring& url,
                               const std::wstring& folder);
+
+// Whether the file of an item read back from "Dmanage" is whole: it has a kept place (FilePath
+// and FileName, a plain file name), a file of more than no bytes is there, none of the
+// downloader's part or work files of it remain beside it (a download in progress has not put its
+// target in place yet), and its size in whole KB is what the kept FileSize text ("<n>KB") says
+// when that says a size.
+bool IsDownloadedFileWhole(const DownloadItem& item);
+
+// An item read back from "Dmanage", where every item is "waiting": complete ("已完成", no speed)
+// when its file is whole; otherwise, as nothing moves, shown as still (ShowDownloadStill).
+void SettleReadBackItem(DownloadItem& item);
+
+// A download that does not run shows that nothing moves: the speed "0KB/s" once it has run; one
+// that never ran keeps "未开始".
+void ShowDownloadStill(DownloadItem& item);
 
 // What one look of the monitor found a running download doing.
 enum class DownloadOutcome {

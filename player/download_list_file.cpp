@@ -78,10 +78,9 @@ bool LoadDownloadItems(const std::wstring& path, std::vector<DownloadItem>& item
     items.clear();
     if (!FileExists(path)) return true;
     TiXmlDocument document;
-    if (!LoadXmlFile(document, path)) return false;
-    const TiXmlElement* first = document.FirstChildElement();
-    if (first == nullptr) return false;
-    for (const TiXmlElement* track = first; track != nullptr; track = track->NextSiblingElement()) {
+    const bool whole = LoadXmlFile(document, path);
+    const std::vector<const TiXmlElement*> tracks = WholeTopLevelElements(document);
+    for (const TiXmlElement* track : tracks) {
         DownloadItem item;
         for (const TiXmlElement* e = track->FirstChildElement("TrackID"); e != nullptr; e = e->NextSiblingElement()) {
             const char* text = e->GetText();
@@ -90,7 +89,7 @@ bool LoadDownloadItems(const std::wstring& path, std::vector<DownloadItem>& item
         }
         items.push_back(item);
     }
-    return true;
+    return whole && !tracks.empty();
 }
 
 }  // namespace VelaUI

@@ -22,10 +22,11 @@ std::string DownloadListText(const std::vector<DownloadItem>& items);
 // deleted. False when the file could not be written (or, with no items, not deleted).
 bool SaveDownloadItems(const std::wstring& path, const std::vector<DownloadItem>& items);
 
-// Reads the items of path into items (emptied first). True with no items when there is no
-// file; false when the file cannot be read, is not XML or holds no element. Every top-level
-// element is an item, whatever its name; within it the elements from its first "TrackID" on
-// set the fields of their names.
+// Reads the items of path into items (emptied first). Every top-level element is an item,
+// whatever its name; within it the elements from its first "TrackID" on set the fields of their
+// names. True with no items when there is no file. False when the file was not read in full: it
+// cannot be read, is not well-formed XML or holds no element; items then holds the elements
+// read in full before the fault (those of a file cut short after them).
 bool LoadDownloadItems(const std::wstring& path, std::vector<DownloadItem>& items);
 
 }  // namespace VelaUI

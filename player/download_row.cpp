@@ -76,7 +76,6 @@ CListContainerElementUI* MakeDownloadRow(const DownloadItem& item, size_t itemCo
 }
 
 void SetDownloadRowStatusIcon(CControlUI* row, const std::wstring& status) {
-    if (status == DownloadStatus::Complete) return;  // a complete row keeps the icon it had
     CControlUI* icon = RowChild(row, kRowStatusIcon);
     if (icon == nullptr) return;
     const wchar_t* wanted = DownloadStatusIcon(status);

@@ -86,14 +86,12 @@ const VelaMainForm::MessageRoute VelaMainForm::kMessageRoutes[] = {
     {WM_NCPAINT, WM_NCPAINT, [](VelaMainForm&, WPARAM, LPARAM, LRESULT& r) { r = 0; return true; }},
     {WM_SYSCOMMAND, WM_SYSCOMMAND, [](VelaMainForm& f, WPARAM w, LPARAM l, LRESULT& r) { return f.OnSysCommand(w, l, r); }},
     // The end of the session (log-off, shut-down) ends the process without WM_CLOSE: what the
-    // closing sequence would save is saved when it comes. The player never holds it up.
+    // closing sequence would save is saved when it comes. The player never holds it up, and goes
+    // on as before when the process outlives it (a restart manager that gives up, a late cancel).
     {WM_QUERYENDSESSION, WM_QUERYENDSESSION, [](VelaMainForm&, WPARAM, LPARAM, LRESULT& r) { r = TRUE; return true; }},
     {WM_ENDSESSION, WM_ENDSESSION,
      [](VelaMainForm& f, WPARAM w, LPARAM, LRESULT& r) {
-         if (w != FALSE && !f.m_closed) {
-             f.SaveDownloadList();
-             f.SavePlayLists();
-         }
+         if (w != FALSE && !f.m_closed) f.SaveForSessionEnd();
          r = 0;
          return true;
      }},
@@ -581,6 +579,16 @@ void VelaMainForm::SaveAndEmptyPlayLists() {
     if (auto* list = dynamic_cast<UIToolkit::CListUI*>(m_listPlayList)) list->RemoveAll();
     if (m_tree != nullptr) m_tree->RemoveAll();  // deletes the nodes and their playlists
     m_nodeDefault = m_nodeILike = m_nodeOnline = nullptr;
+}
+
+void VelaMainForm::SaveForSessionEnd() {
+    // Each list on its own: a failure of one leaves the other to be saved.
+    try {
+        SaveDownloadListNow();
+    } catch (...) {}
+    try {
+        SavePlayLists();
+    } catch (...) {}
 }
 
 void VelaMainForm::EmptyDownloadViews() {

@@ -9,13 +9,16 @@
 // marks its entry "starting" (it holds a place meanwhile), asks for the URL unlocked, and finds
 // its entry again by key, which a delete in between removes.
 //
-// Whenever a place goes free (a download completes, fails, is paused or deleted) the monitor
-// starts the "readying" items, first first, on its next pass.
+// Whenever a place goes free (a download completes, fails, is paused or deleted, or a start ends
+// without a download) the monitor starts the "readying" items, first first, on its next pass.
+// A track is in the list once while it is being downloaded: every road that adds an item leaves
+// out a track that has an item which is not complete.
 #include "vela_main_form.h"
 
 #include <algorithm>
 
 #include "download_row.h"
+#include "list_files.h"
 
 namespace VelaUI {
 
@@ -54,11 +57,18 @@ int VelaMainForm::GetRunningDownloads() const {
     return RunningDownloadsLocked();
 }
 
-std::vector<DownloadItem> VelaMainForm::GetDownloadItems() const {
+std::vector<DownloadItem> VelaMainForm::GetDownloadItems() const { return CopyDownloadItems(false); }
+
+std::vector<DownloadItem> VelaMainForm::CopyDownloadItems(bool progressNow) const {
     SharedGuard guard(const_cast<std::recursive_mutex&>(m_sharedLock));
     std::vector<DownloadItem> items;
     items.reserve(m_downloads.size());
-    for (const DownloadEntry& entry : m_downloads) items.push_back(entry.item);
+    for (const DownloadEntry& entry : m_downloads) {
+        items.push_back(entry.item);
+        // Only the copy learns where a running download stands: the entry stays as the monitor
+        // left it, which handles the download's end as ever.
+        if (progressNow && entry.thread) RefreshDownloadItem(items.back(), *entry.thread);
+    }
     return items;
 }
 
@@ -80,6 +90,15 @@ unsigned VelaMainForm::AppendDownload(const DownloadItem& item) {
 
 void VelaMainForm::AddDownloadItem(const TrackInfo& track) { AppendDownload(MakeDownloadItem(track)); }
 
+unsigned VelaMainForm::AppendTrackDownload(const TrackInfo& track) {
+    {
+        SharedGuard guard(m_sharedLock);
+        if (IsTrackDownloadingLocked(track.TrackID)) return 0;
+    }
+    // Only the UI thread adds items: none of the track can come in between.
+    return AppendDownload(MakeDownloadItem(track));
+}
+
 UIToolkit::CListContainerElementUI* VelaMainForm::AddDownloadRow(const DownloadItem& item) {
     size_t count = 0;
     {
@@ -92,7 +111,8 @@ UIToolkit::CListContainerElementUI* VelaMainForm::AddDownloadRow(const DownloadI
 
 // ---- Starting --------------------------------------------------------------------------------
 
-VelaMainForm::StartResult VelaMainForm::StartDownload(unsigned key, const TrackInfo* source, TrackInfo* record) {
+VelaMainForm::StartResult VelaMainForm::StartDownload(unsigned key, const TrackInfo* source, TrackInfo* record,
+                                                      bool byMonitor) {
     DownloadItem item;
     std::wstring folder;
     std::wstring trackName;
@@ -132,6 +152,7 @@ VelaMainForm::StartResult VelaMainForm::StartDownload(unsigned key, const TrackI
         if (!thread->Start(started)) thread.reset();
     }
     bool kept = false;
+    bool released = false;
     {
         SharedGuard guard(m_sharedLock);
         if (DownloadEntry* entry = FindDownload(key)) {
@@ -140,10 +161,15 @@ VelaMainForm::StartResult VelaMainForm::StartDownload(unsigned key, const TrackI
                 entry->thread = thread;
                 entry->item.Status = DownloadStatus::Downloading;
                 kept = true;
+            } else {
+                released = true;
             }
         }
     }
-    if (thread && !kept) thread->Stop();  // the item was deleted meanwhile
+    if (thread && !kept) thread->Stop();  // the item was deleted meanwhile, which freed its place
+    // The place held while the URL was asked for is free again: a start that found none meanwhile
+    // (the monitor's) gets it. The monitor's own start goes on to the next item by itself.
+    if (released && !byMonitor) m_downloadPlaceFreed = true;
     if (!kept) return StartResult::NoUrl;
     if (record != nullptr) *record = started;
     return StartResult::Started;
@@ -157,18 +183,23 @@ int VelaMainForm::DownloadCurrent() {
         if (playlist == nullptr || !playlist->HasTrack(playlist->currentIndex)) return 0;
         track = playlist->tracks[static_cast<size_t>(playlist->currentIndex)];
     }
-    const unsigned key = AppendDownload(MakeDownloadItem(track));
-    if (StartDownload(key, &track) == StartResult::NoPlace) return 0;  // waits for a place
+    // A track that is in the list already, not complete, is not added again; the button is
+    // done with it all the same.
+    const unsigned key = AppendTrackDownload(track);
+    if (key != 0 && StartDownload(key, &track) == StartResult::NoPlace) return 0;  // waits for a place
     // Also when no URL came back; playback enables it again for the next track.
     if (m_btnToDown != nullptr) m_btnToDown->SetEnabled(false);
     return 0;
 }
 
 int VelaMainForm::DownloadWebTracks() {
-    if (WebDownloadList.empty()) return 0;
-    const TrackInfo track = WebDownloadList.front();
-    const unsigned key = AppendDownload(MakeDownloadItem(track));
-    StartDownload(key, &track);
+    TrackInfo track;
+    {
+        std::lock_guard<std::recursive_mutex> lists(WebListsLock());  // the page's bridge writes it
+        if (WebDownloadList.empty()) return 0;
+        track = WebDownloadList.front();
+    }
+    if (const unsigned key = AppendTrackDownload(track)) StartDownload(key, &track);
     return 0;
 }
 
@@ -195,43 +226,62 @@ void VelaMainForm::LocateTrackLocked(const TrackInfo* track, int& playList, int&
 }
 
 int VelaMainForm::DownloadTrack(TrackInfo& track) {
-    TrackInfo source;
     int playList = -1;
     int row = -1;
     {
         SharedGuard guard(m_sharedLock);
         LocateTrackLocked(&track, playList, row);
-        source = track;
-        if (IsTrackDownloadingLocked(source.TrackID)) return 0;
     }
-    const unsigned key = AppendDownload(MakeDownloadItem(source));
-    TrackInfo record;
-    if (StartDownload(key, &source, &record) != StartResult::Started) return 0;
-    SharedGuard guard(m_sharedLock);
-    TrackInfo* target = &track;
     if (playList >= 0) {
-        // The request left the lock free: the playlist may have changed since, and with it the
-        // place of its own record of the track, which playback reads. It is found again.
-        target = nullptr;
-        PlayListInfo* playlist = GetPlayList(playList);
-        if (playlist == nullptr) return 0;
-        if (playlist->HasTrack(row) && playlist->tracks[static_cast<size_t>(row)].TrackID == source.TrackID) {
-            target = &playlist->tracks[static_cast<size_t>(row)];
-        } else {
-            for (TrackInfo& other : playlist->tracks) {
-                if (other.TrackID == source.TrackID) {
-                    target = &other;
-                    break;
-                }
+        DownloadPlayListRow(playList, row);
+        return 0;
+    }
+    // The caller's own record.
+    const TrackInfo source = track;
+    TrackInfo record;
+    if (StartTrackDownload(source, record)) NoteDownloadIn(track, record);
+    return 0;
+}
+
+void VelaMainForm::DownloadPlayListRow(int playList, int row) {
+    TrackInfo source;
+    {
+        SharedGuard guard(m_sharedLock);
+        const PlayListInfo* playlist = GetPlayList(playList);
+        if (playlist == nullptr || !playlist->HasTrack(row)) return;
+        source = playlist->tracks[static_cast<size_t>(row)];
+    }
+    TrackInfo record;
+    if (!StartTrackDownload(source, record)) return;
+    // The request left the lock free: the playlist may have changed since, and with it the place
+    // of its own record of the track, which playback reads. It is found again.
+    SharedGuard guard(m_sharedLock);
+    PlayListInfo* playlist = GetPlayList(playList);
+    if (playlist == nullptr) return;
+    TrackInfo* target = nullptr;
+    if (playlist->HasTrack(row) && playlist->tracks[static_cast<size_t>(row)].TrackID == source.TrackID) {
+        target = &playlist->tracks[static_cast<size_t>(row)];
+    } else {
+        for (TrackInfo& other : playlist->tracks) {
+            if (other.TrackID == source.TrackID) {
+                target = &other;
+                break;
             }
         }
-        if (target == nullptr) return 0;
     }
-    target->FileURL = record.FileURL;
-    target->FilePath = record.FilePath;
-    target->FileName = record.FileName;
-    target->IsDownloading = true;
-    return 0;
+    if (target != nullptr) NoteDownloadIn(*target, record);
+}
+
+bool VelaMainForm::StartTrackDownload(const TrackInfo& source, TrackInfo& record) {
+    const unsigned key = AppendTrackDownload(source);
+    return key != 0 && StartDownload(key, &source, &record) == StartResult::Started;
+}
+
+void VelaMainForm::NoteDownloadIn(TrackInfo& target, const TrackInfo& record) {
+    target.FileURL = record.FileURL;
+    target.FilePath = record.FilePath;
+    target.FileName = record.FileName;
+    target.IsDownloading = true;
 }
 
 // Starts "readying" items, first first, while places are free (monitor thread). An item whose
@@ -251,7 +301,7 @@ void VelaMainForm::StartWaitingDownloads() {
             }
         }
         if (key == 0 || m_closing) return;
-        const StartResult result = StartDownload(key, nullptr);
+        const StartResult result = StartDownload(key, nullptr, nullptr, true);
         if (result == StartResult::NoPlace) return;
         if (result == StartResult::NoUrl) passed.push_back(key);
     }
@@ -274,6 +324,7 @@ void VelaMainForm::OnDownloadStatusClick(int row) {
     std::wstring status;
     unsigned key = 0;
     std::shared_ptr<CDownloadThread> paused;
+    DownloadItem item;
     {
         SharedGuard guard(m_sharedLock);
         if (row >= static_cast<int>(m_downloads.size())) return;
@@ -284,12 +335,15 @@ void VelaMainForm::OnDownloadStatusClick(int row) {
             if (entry.starting) return;  // its start is still asking for the URL
             paused = std::move(entry.thread);
             entry.item.Status = DownloadStatus::Pause;
+            ShowDownloadStill(entry.item);
+            item = entry.item;
         }
     }
     UIToolkit::CListUI* list = AsList(m_listDownloadManage);
     CControlUI* rowControl = list != nullptr ? list->GetItemAt(row) : nullptr;
     if (status == DownloadStatus::Downloading) {
         if (paused) paused->Stop();  // the part file stays for the resume
+        ShowDownloadProgress(rowControl, item);
         SetDownloadRowStatusIcon(rowControl, DownloadStatus::Pause);
         m_downloadPlaceFreed = true;
     } else if (status == DownloadStatus::Pause || status == DownloadStatus::Waiting) {
@@ -390,14 +444,13 @@ void VelaMainForm::StopDownloadThreads() {
 
 // ---- "Dmanage" -------------------------------------------------------------------------------
 
-bool VelaMainForm::SaveDownloadList(const std::wstring& path) {
-    const std::vector<DownloadItem> items = GetDownloadItems();
-    // A list that could not be read at the start stays as it is while the user has added
-    // nothing in its place.
+bool VelaMainForm::SaveDownloadList(const std::wstring& path) { return SaveDownloadItemsTo(path, GetDownloadItems()); }
+
+bool VelaMainForm::SaveDownloadItemsTo(const std::wstring& path, const std::vector<DownloadItem>& items) {
+    // A list that could not be read in full at the start stays as it is while the list is empty;
+    // before another list takes its place, its bytes are set aside.
     if (m_downloadListUnread && items.empty()) return true;
-    if (!SaveDownloadItems(path, items)) return false;
-    m_downloadListUnread = false;
-    return true;
+    return KeepUnreadListFile(path, m_downloadListUnread) && SaveDownloadItems(path, items);
 }
 
 void VelaMainForm::SaveDownloadList() {
@@ -406,11 +459,19 @@ void VelaMainForm::SaveDownloadList() {
     m_downloads.clear();
 }
 
+bool VelaMainForm::SaveDownloadListNow() {
+    return SaveDownloadItemsTo(m_dataFolder + L"\\" + kDownloadListFileName, CopyDownloadItems(true));
+}
+
 bool VelaMainForm::LoadDownloadList(const std::wstring& name) {
     std::vector<DownloadItem> items;
     const bool loaded = LoadDownloadItems(m_dataFolder + L"\\" + name, items);
     m_downloadListUnread = !loaded;
-    for (const DownloadItem& item : items) AppendDownload(item);
+    for (DownloadItem& item : items) {
+        // Read back "waiting": a whole file is shown complete, anything else as standing still.
+        SettleReadBackItem(item);
+        AppendDownload(item);
+    }
     return loaded;
 }
 

@@ -52,9 +52,7 @@ void VelaMainForm::OnPlayListMenu(UINotify& msg) {
         PlayShownRow(row);
         break;
     case 3:
-        if (PlayListInfo* shown = GetPlayList(m_shownPlayList)) {
-            if (shown->HasTrack(row)) DownloadTrack(shown->tracks[static_cast<size_t>(row)]);
-        }
+        DownloadPlayListRow(m_shownPlayList, row);
         break;
     case 4:
         RemoveShownTrack(row);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "list_files.h"
 #include "local_helpers.h"
 
 namespace VelaUI {
@@ -235,8 +236,10 @@ bool VelaMainForm::SavePlayList(PlayListInfo* playlist) {
         tracks = playlist->tracks;
     }
     if (tracks.empty()) return true;  // an empty playlist leaves its old file as it is
-    // The old file stays whole until the new one is written completely.
-    return ReplaceWholeFile(PlayListPath(playlist->id), PlayListFileText(tracks));
+    const std::wstring path = PlayListPath(playlist->id);
+    // What could not be read of the old file is kept aside first; the old file stays whole until
+    // the new one is written completely.
+    return KeepUnreadListFile(path, playlist->fileUnread) && ReplaceWholeFile(path, PlayListFileText(tracks));
 }
 
 void VelaMainForm::SavePlayLists() {
@@ -249,15 +252,19 @@ bool VelaMainForm::LoadPlayList(PlayListInfo* playlist, const std::wstring& id, 
         if (UIToolkit::CListUI* list = AsList(m_listPlayList)) list->RemoveAll();
     }
     const std::wstring path = PlayListPath(id);
+    playlist->fileUnread = false;
     if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
     {
         SharedGuard guard(m_sharedLock);
         playlist->tracks.clear();
     }
+    // A file that cannot be read in full gives the tracks read in full before the fault; the
+    // file is set aside before a list is written in its place (SavePlayList).
     TiXmlDocument document;
-    if (!LoadXmlFile(document, path) || document.FirstChildElement() == nullptr) return false;
-    for (const TiXmlElement* element = document.FirstChildElement(); element != nullptr;
-         element = element->NextSiblingElement()) {
+    const bool whole = LoadXmlFile(document, path);
+    const std::vector<const TiXmlElement*> elements = WholeTopLevelElements(document);
+    playlist->fileUnread = !whole || elements.empty();
+    for (const TiXmlElement* element : elements) {
         TrackInfo track = ReadTrack(element);
         {
             SharedGuard guard(m_sharedLock);
@@ -265,7 +272,7 @@ bool VelaMainForm::LoadPlayList(PlayListInfo* playlist, const std::wstring& id, 
         }
         if (fill) AddTrackRow(playlist);
     }
-    return true;
+    return !playlist->fileUnread;
 }
 
 }  // namespace VelaUI

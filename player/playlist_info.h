@@ -30,6 +30,7 @@ struct PlayListInfo {
     PlayListMeta meta;
     std::vector<TrackInfo> tracks;
     UIToolkit::PlayListNode* node = nullptr;
+    bool fileUnread = false;  // its file was not read in full: set aside before it is replaced (UI thread)
 
     PlayListInfo() = default;
     bool HasTrack(int position) const { return position >= 0 && position < static_cast<int>(tracks.size()); }

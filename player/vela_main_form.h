@@ -248,10 +248,11 @@ public:
     // Builds the row of the item just appended (named by its position); the caller adds it.
     UIToolkit::CListContainerElementUI* AddDownloadRow(const DownloadItem& item);
     // The roads that start a download: "BtnToDown" (the current track), the web page's request
-    // (WM_WEB_DOWNLOAD), a track of a playlist (the list menu's "下载"; nothing when that track is
-    // being downloaded already). DownloadTrack writes the download's URL, folder and file into the
-    // given record: a playlist's own record is found again after the service call (the playlist
-    // may have changed meanwhile), any other is the caller's.
+    // (WM_WEB_DOWNLOAD), a track of a playlist (the list menu's "下载"). Each adds nothing for a
+    // track that has an item in the list which is not complete. DownloadTrack writes the
+    // download's URL, folder and file into the given record: a playlist's own record is found
+    // again after the service call (the playlist may have changed meanwhile), any other is the
+    // caller's.
     int DownloadCurrent();
     int DownloadWebTracks();
     int DownloadTrack(TrackInfo& track);
@@ -259,6 +260,9 @@ public:
     // lParam the row.
     int OnDownloadRowClick(UINotify& msg);
     bool SaveDownloadList(const std::wstring& path);
+    // Writes "Dmanage" as the list stands now, the running downloads' progress asked of their
+    // threads, and changes nothing: the downloads run on (the end of the session).
+    bool SaveDownloadListNow();
     bool LoadDownloadList(const std::wstring& name = kDownloadListFileName);
     // A copy of the download items, in row order (any thread).
     std::vector<DownloadItem> GetDownloadItems() const;
@@ -305,6 +309,9 @@ private:
     void RequestWorkersStop();
     void EndWorkers();
     void SaveAndEmptyPlayLists();
+    // The end of the session: what the closing sequence would save, saved as it stands, nothing
+    // stopped, emptied or changed, so that a session that goes on finds the player as it was.
+    void SaveForSessionEnd();
     bool CloseWhenEnabled();
     void EmptyDownloadViews();
 
@@ -326,7 +333,20 @@ private:
     };
     enum class StartResult { Started, NoPlace, NoUrl };
     unsigned AppendDownload(const DownloadItem& item);
-    StartResult StartDownload(unsigned key, const TrackInfo* source, TrackInfo* record = nullptr);
+    // Appends a "readying" item for the track and its row; 0 (nothing added) when an item of the
+    // track that is not complete is in the list.
+    unsigned AppendTrackDownload(const TrackInfo& track);
+    // Starts the item (it holds a place while the service is asked for the URL). byMonitor: the
+    // monitor's own start, which goes on to the next item itself when this one does not start.
+    StartResult StartDownload(unsigned key, const TrackInfo* source, TrackInfo* record = nullptr,
+                              bool byMonitor = false);
+    // A new item for the track, started: true when it runs, its thread's record in record.
+    bool StartTrackDownload(const TrackInfo& source, TrackInfo& record);
+    // Downloads the track at a row of a playlist (the list menu's "下载"), read under the lock and
+    // its record found again after the service call.
+    void DownloadPlayListRow(int playList, int row);
+    // Writes where a started download goes into a track record and marks it downloading.
+    static void NoteDownloadIn(TrackInfo& target, const TrackInfo& record);
     DownloadEntry* FindDownload(unsigned key);
     int RunningDownloadsLocked() const;
     bool IsTrackDownloadingLocked(const std::wstring& trackId) const;
@@ -337,6 +357,9 @@ private:
     void OnDownloadStatusClick(int row);
     void DeleteDownload(int row);
     void SaveDownloadList();
+    bool SaveDownloadItemsTo(const std::wstring& path, const std::vector<DownloadItem>& items);
+    // A copy of the items; with progressNow the running downloads' texts as their threads tell now.
+    std::vector<DownloadItem> CopyDownloadItems(bool progressNow) const;
 
     // ---- Playback: the command thread's side ----
     // The command thread: runs the newest command each time it is woken, until the window closes.
@@ -494,7 +517,7 @@ private:
     std::vector<DownloadEntry> m_downloads;
     unsigned m_nextDownloadKey = 1;
     std::atomic<bool> m_downloadPlaceFreed{false};  // the monitor starts "readying" items
-    bool m_downloadListUnread = false;  // "Dmanage" failed to load: kept until the user adds
+    bool m_downloadListUnread = false;              // "Dmanage" not read in full: set aside before replaced
     std::shared_ptr<CWebBrowserBase> m_browser;
     std::shared_ptr<CClientThread> m_clientThread;
     std::string m_macAddress;

@@ -204,8 +204,10 @@ TEST(ChooseDownloadName, EachTrackGetsATargetOfItsOwn) {
     for (const auto& c : cases) EXPECT_EQ(ChooseAmong(c.item, c.others, folder), c.name) << c.what;
 }
 
-// A new item does not take a name whose file or part the folder holds already, unless an item of
-// its own track holds it; an item that ran under a name goes on with what it left there.
+// A name given afresh is not one whose file or part the folder holds already, unless an item of
+// its own track holds it: not for a new item, nor for a kept item whose folder changed or whose
+// kept name clashes, nor for an item of an older list, which cannot tell a part of that name for
+// its own. Only an item that ran under a name in this folder goes on with what it left there.
 TEST(ChooseDownloadName, WhatTheFolderHoldsIsNotTakenOver) {
     const wchar_t* const folder = L"D:\\Music";
     const struct {
@@ -218,13 +220,22 @@ TEST(ChooseDownloadName, WhatTheFolderHoldsIsNotTakenOver) {
         {"a file of the name", Named(L"2", L"A", L"readying"), {}, {L"A.mp3"}, L"A (2).mp3"},
         {"a deleted download's part", Named(L"2", L"A", L"readying"), {}, {L"a.MP3_0"}, L"A (2).mp3"},
         {"the next name is held too", Named(L"2", L"A", L"readying"), {}, {L"A.mp3_0", L"A (2).mp3"}, L"A (3).mp3"},
+        {"a downloader's work file", Named(L"2", L"A", L"readying"), {}, {L"A.mp3_join"}, L"A (2).mp3"},
         {"other files that begin alike", Named(L"2", L"A", L"readying"), {}, {L"A.mp3x", L"A.mp3_", L"A.mp3_0b"},
          L"A.mp3"},
         {"an item of the same track holds it", Named(L"2", L"A", L"readying"),
          {Named(L"2", L"A", L"complete", folder, L"A.mp3")}, {L"A.mp3"}, L"A.mp3"},
         {"an item resumes its own part", Named(L"2", L"A", L"pause", folder, L"A.mp3"), {}, {L"A.mp3_0"}, L"A.mp3"},
-        {"an older list's item resumes under its track's name", Named(L"2", L"A", L"waiting"), {}, {L"A.mp3_0"},
-         L"A.mp3"},
+        {"the folder changed: the user's file there stays", Named(L"2", L"A", L"pause", L"E:\\Old", L"A.mp3"), {},
+         {L"A.mp3"}, L"A (2).mp3"},
+        {"the folder changed: a stranger's part there stays", Named(L"2", L"A", L"waiting", L"E:\\Old", L"A.mp3"),
+         {}, {L"A.mp3_0"}, L"A (2).mp3"},
+        {"a kept name that clashes: the next name the folder holds is passed over",
+         Named(L"2", L"A", L"pause", folder, L"A.mp3"), {Named(L"1", L"A", L"complete", folder, L"A.mp3")},
+         {L"A.mp3", L"A (2).mp3"}, L"A (3).mp3"},
+        {"an older list's item cannot tell a part for its own", Named(L"2", L"A", L"waiting"), {}, {L"A.mp3_0"},
+         L"A (2).mp3"},
+        {"an older list's item leaves a file alone", Named(L"2", L"A", L"waiting"), {}, {L"A.mp3"}, L"A (2).mp3"},
     };
     for (const auto& c : cases) EXPECT_EQ(ChooseAmong(c.item, c.others, folder, c.files), c.name) << c.what;
 }
@@ -238,6 +249,29 @@ TEST(DownloadFilesInFolder, TheFilesThatBeginAsTheTracksNameDoes) {
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (std::vector<std::wstring>{L"AC_DC (2).mp3", L"AC_DC.mp3", L"AC_DC.mp3_0"}));
     EXPECT_TRUE(DownloadFilesInFolder(folder + L"\\missing", L"A").empty());
+    testfiles::RemoveTree(folder);
+}
+
+// A numbered name of a long title is cut shorter than its plain name, so it does not begin as the
+// plain name does: the folder's files under the numbered names are found all the same, and a new
+// download of that title passes them over.
+TEST(DownloadFilesInFolder, FindsTheNumberedNamesOfALongTitle) {
+    const std::wstring folder = testfiles::FreshDir(L"dllongnames");
+    const std::wstring title = std::wstring(230, L'n') + L"\u6674";
+    const DownloadItem first = Named(L"1", title.c_str(), L"complete", folder.c_str(),
+                                     ChooseDownloadName(Named(L"1", title.c_str(), L"readying"), {}, folder).c_str());
+    const std::wstring second = ChooseDownloadName(Named(L"2", title.c_str(), L"readying"), {&first}, folder);
+    ASSERT_EQ(second.substr(second.size() - 8), L" (2).mp3");
+    const std::wstring plainStart = first.FileName.substr(0, first.FileName.size() - 4);
+    ASSERT_NE(second.compare(0, plainStart.size(), plainStart), 0) << "the numbered name is not cut shorter";
+    for (const std::wstring& name : {first.FileName, second})
+        ASSERT_TRUE(testfiles::WriteAll(folder + L"\\" + name, "x"));
+
+    std::vector<std::wstring> found = DownloadFilesInFolder(folder, title);
+    EXPECT_NE(std::find(found.begin(), found.end(), second), found.end());
+    EXPECT_NE(std::find(found.begin(), found.end(), first.FileName), found.end());
+    const std::wstring third = ChooseDownloadName(Named(L"3", title.c_str(), L"readying"), {}, folder, found);
+    EXPECT_EQ(third.substr(third.size() - 8), L" (3).mp3");
     testfiles::RemoveTree(folder);
 }
 
@@ -262,6 +296,76 @@ TEST(DownloadTrackRecord, TheTargetAndTheDownloadersWorkFilesFitInAPath) {
     EXPECT_LT(longest.size(), static_cast<size_t>(MAX_PATH));
     EXPECT_EQ(record.FileName.substr(record.FileName.size() - 4), L".mp3");
     EXPECT_GT(record.FileName.size(), 40u);
+}
+
+// A file read back from the list is whole only when nothing says otherwise: it is where the
+// item keeps it, of more than no bytes, no part or work file of it is left beside it, and its
+// size is the one the list kept, when the list kept one.
+TEST(IsDownloadedFileWhole, OnlyAFinishedFileInItsKeptPlace) {
+    const std::wstring folder = testfiles::FreshDir(L"dlwhole");
+    const std::string twoKilobytes(2048 + 100, 'x');
+    ASSERT_TRUE(testfiles::WriteAll(folder + L"\\Whole.mp3", twoKilobytes));
+    ASSERT_TRUE(testfiles::WriteAll(folder + L"\\Empty.mp3", ""));
+    for (const wchar_t* name : {L"Parted.mp3", L"Parted.mp3_1", L"Joining.mp3", L"Joining.mp3_join"})
+        ASSERT_TRUE(testfiles::WriteAll(folder + L"\\" + name, twoKilobytes));
+    ASSERT_TRUE(::CreateDirectoryW((folder + L"\\Folder.mp3").c_str(), nullptr));
+    auto item = [&](const wchar_t* file, const wchar_t* size, const std::wstring& path) {
+        DownloadItem i = Named(L"1", L"t", L"waiting", path.c_str(), file);
+        i.FileSize = size;
+        return i;
+    };
+    const struct {
+        const char* what;
+        DownloadItem item;
+        bool whole;
+    } cases[] = {
+        {"its size as kept", item(L"Whole.mp3", L"2KB", folder), true},
+        {"the folder written with a separator at its end", item(L"Whole.mp3", L"2KB", folder + L"\\"), true},
+        {"no size kept", item(L"Whole.mp3", L"", folder), true},
+        {"a size text of the service's own", item(L"Whole.mp3", L"4.1M", folder), true},
+        {"another size kept", item(L"Whole.mp3", L"3KB", folder), false},
+        {"a size no file has", item(L"Whole.mp3", L"99999999999999999999KB", folder), false},
+        {"no kept name", item(L"", L"2KB", folder), false},
+        {"no kept folder", item(L"Whole.mp3", L"2KB", L""), false},
+        {"a kept name that is no plain file name", item(L"..\\dlwhole\\Whole.mp3", L"2KB", folder), false},
+        {"no file", item(L"Missing.mp3", L"", folder), false},
+        {"no bytes", item(L"Empty.mp3", L"0KB", folder), false},
+        {"a part left beside it", item(L"Parted.mp3", L"2KB", folder), false},
+        {"a work file left beside it", item(L"Joining.mp3", L"2KB", folder), false},
+        {"a folder of that name", item(L"Folder.mp3", L"", folder), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsDownloadedFileWhole(c.item), c.whole) << c.what;
+    testfiles::RemoveTree(folder);
+}
+
+// Read back "waiting", an item whose file is whole is complete and shows so; any other shows
+// that nothing moves, unless it never ran.
+TEST(SettleReadBackItem, WholeFilesAreCompleteTheRestStandsStill) {
+    const std::wstring folder = testfiles::FreshDir(L"dlsettle");
+    ASSERT_TRUE(testfiles::WriteAll(folder + L"\\A.mp3", std::string(4096, 'a')));
+    const std::wstring done = L"\u5DF2\u5B8C\u6210";
+    const std::wstring notStarted = L"\u672A\u5F00\u59CB";
+    const struct {
+        const char* what;
+        const wchar_t* file;
+        std::wstring speed;
+        std::wstring status, progress, shownSpeed;
+    } cases[] = {
+        {"its file is whole", L"A.mp3", L"35KB/s", L"complete", done, L""},
+        {"its file is not", L"B.mp3", L"35KB/s", L"waiting", L"41%", L"0KB/s"},
+        {"it never ran", L"", notStarted, L"waiting", L"41%", notStarted},
+    };
+    for (const auto& c : cases) {
+        DownloadItem item = Named(L"1", L"A", L"waiting", folder.c_str(), c.file);
+        item.Progress = L"41%";
+        item.FileSize = L"4KB";
+        item.Speed = c.speed;
+        SettleReadBackItem(item);
+        EXPECT_EQ(item.Status, c.status) << c.what;
+        EXPECT_EQ(item.Progress, c.progress) << c.what;
+        EXPECT_EQ(item.Speed, c.shownSpeed) << c.what;
+    }
+    testfiles::RemoveTree(folder);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // "Dmanage": the exact bytes written, reading back (also files written by hand or by an older
-// player), the temporary-file replacement, wide paths, and the empty list.
+// player, or cut short), the temporary-file replacement, wide paths, the empty list, and the
+// copy kept of a list file that was not read in full.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "download_list_file.h"
+#include "list_files.h"
 #include "test_files.h"
 
 using namespace VelaUI;
@@ -166,6 +168,70 @@ TEST_F(DownloadListFile, AFailedWriteKeepsTheOldList) {
     RemoveDirectoryW((path_ + L".tmp").c_str());
 
     EXPECT_FALSE(SaveDownloadItems(folder_ + L"\\missing folder\\Dmanage", {Item(L"1", L"a", L"pause")}));
+}
+
+// A file cut short, or broken further on, gives the items read in full before the fault; the
+// load still says that the file was not read in full.
+TEST_F(DownloadListFile, AFileBrokenFurtherOnGivesTheItemsBeforeTheFault) {
+    const std::string whole = DownloadListText({Item(L"1", L"one", L"pause"), Item(L"2", L"two", L"pause")});
+    const size_t second = whole.find("<Track>", whole.find("</Track>"));
+    ASSERT_NE(second, std::string::npos);
+    const size_t secondName = whole.find("<TrackName>", second);
+    std::string mismatched = whole;
+    mismatched.replace(whole.find("</TrackName>", second), 12, "</TrackID>");
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"cut inside the second item", whole.substr(0, secondName + 14)},
+        {"cut just after the second item's start tag", whole.substr(0, second + 7)},
+        {"an end tag that does not match in the second item", mismatched},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(testfiles::WriteAll(path_, c.text));
+        std::vector<DownloadItem> items;
+        EXPECT_FALSE(LoadDownloadItems(path_, items));
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].TrackID, L"1");
+        EXPECT_EQ(items[0].TrackName, L"one");
+    }
+}
+
+// Before a new list takes the place of one that was not read in full, its bytes are copied to the
+// first free "<name>.unreadable.<n>": an earlier copy is never replaced, and a list that was read
+// in full, or is gone, is not copied.
+TEST_F(DownloadListFile, AListNotReadInFullIsCopiedAsideOnce) {
+    const std::wstring first = path_ + L".unreadable.1";
+    const std::wstring second = path_ + L".unreadable.2";
+    ASSERT_TRUE(testfiles::WriteAll(path_, "cut <Tra"));
+    bool unread = true;
+    EXPECT_TRUE(KeepUnreadListFile(path_, unread));
+    EXPECT_FALSE(unread);
+    EXPECT_EQ(testfiles::ReadAll(first), "cut <Tra");
+    EXPECT_TRUE(KeepUnreadListFile(path_, unread));  // kept already: no second copy
+    EXPECT_FALSE(testfiles::Exists(second));
+
+    ASSERT_TRUE(testfiles::WriteAll(path_, "another <T"));
+    unread = true;
+    EXPECT_TRUE(KeepUnreadListFile(path_, unread));
+    EXPECT_EQ(testfiles::ReadAll(first), "cut <Tra");
+    EXPECT_EQ(testfiles::ReadAll(second), "another <T");
+
+    ::DeleteFileW(path_.c_str());
+    unread = true;
+    EXPECT_TRUE(KeepUnreadListFile(path_, unread));
+    EXPECT_FALSE(unread);
+    EXPECT_FALSE(testfiles::Exists(path_ + L".unreadable.3"));
+
+    // A file that cannot be copied is not given up.
+    ASSERT_TRUE(testfiles::WriteAll(path_, "held"));
+    HANDLE held = ::CreateFileW(path_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    unread = true;
+    EXPECT_FALSE(KeepUnreadListFile(path_, unread));
+    EXPECT_TRUE(unread);
+    ::CloseHandle(held);
 }
 
 }  // namespace

@@ -121,8 +121,9 @@ TEST(DownloadRow, ShowsWhatTheMonitorLearns) {
     EXPECT_STREQ(Child(row.get(), 6)->GetBkImage(), L"file='xz_ks.png' source='0,0,18,25'");
     SetDownloadRowStatusIcon(row.get(), L"waiting");
     EXPECT_STREQ(Child(row.get(), 6)->GetBkImage(), L"file='xz_dd.png' source='0,0,18,25'");
-    SetDownloadRowStatusIcon(row.get(), L"complete");  // keeps the icon it had
-    EXPECT_STREQ(Child(row.get(), 6)->GetBkImage(), L"file='xz_dd.png' source='0,0,18,25'");
+    SetDownloadRowStatusIcon(row.get(), L"downloading");
+    SetDownloadRowStatusIcon(row.get(), L"complete");  // nothing left to pause or start
+    EXPECT_STREQ(Child(row.get(), 6)->GetBkImage(), L"");
     // Harmless on anything that is not a row.
     SetDownloadRowStatusIcon(nullptr, L"pause");
     ShowDownloadProgress(nullptr, item);

@@ -4,7 +4,9 @@
 // window's default size, start, pause, resume and delete downloads at the limit of one; a
 // waiting download starts when a pause frees its place; two tracks of one name get files of their
 // own; downloads cut by the server resume to whole files; a download running at the close
-// resumes after a new start; as the stand-in's request log and the download folder show.
+// resumes after a new start; an end of the session that the player outlives keeps the list and
+// its rows; an item kept from another download folder leaves the new folder's files alone; as
+// the stand-in's request log and the download folder show.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -61,11 +63,23 @@ bool Inside(const RECT& rc, const RECT& area) {
     return rc.left >= area.left && rc.top >= area.top && rc.right <= area.right && rc.bottom <= area.bottom;
 }
 
-// A list that cannot be read (here one XML error) is left as it is by a run that added nothing.
-TEST(PlayerDownloadsE2E, AListThatCannotBeReadOutlivesARun) {
+// Starts the player of program with a folder of its own as the current one, and waits for its
+// main window (given a moment to settle).
+void StartPlayer(PlayerProcess& player, const std::wstring& program, HWND& main) {
+    ASSERT_TRUE(player.Start(program, L"", testfiles::FreshDir(L"cwd")));
+    main = player.WaitForMainWindow();
+    ASSERT_NE(main, nullptr);
+    ::Sleep(300);
+}
+
+// A list that cannot be read in full (here one XML error in its second item) outlives a run: the
+// item read in full before the fault shows and is written back at the exit, and the file's bytes
+// are kept aside as "Dmanage.unreadable.1".
+TEST(PlayerDownloadsE2E, AListThatCannotBeReadInFullOutlivesARun) {
     standin::Reset();
     ::CreateDirectoryW(testfiles::PlayerDataFolder().c_str(), nullptr);
-    for (const wchar_t* name : {L"Set.ini", L"PLDefault", L"PLILike"}) ::DeleteFileW(DataFile(name).c_str());
+    for (const wchar_t* name : {L"Set.ini", L"PLDefault", L"PLILike", L"Dmanage.unreadable.1"})
+        ::DeleteFileW(DataFile(name).c_str());
     const std::string broken = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n" +
                                TrackElement({L"1002", L"Blue in Green", L"Miles Davis", L"waiting", L"41%", L"390KB",
                                              L"", L"", L"", L""}) +
@@ -73,13 +87,17 @@ TEST(PlayerDownloadsE2E, AListThatCannotBeReadOutlivesARun) {
     ASSERT_TRUE(testfiles::WriteAll(DataFile(L"Dmanage"), broken));
     const std::wstring program = PrepareProgramFolder(L"downloadsbroken") + L"VelaMusic.exe";
     PlayerProcess player;
-    ASSERT_TRUE(player.Start(program, L"", testfiles::FreshDir(L"cwd")));
-    HWND main = player.WaitForMainWindow();
-    ASSERT_NE(main, nullptr);
+    HWND main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartPlayer(player, program, main));
     ::PostMessageW(main, VelaUI::WM_TRAYMENU_EXIT, 0, 0);
     ASSERT_TRUE(player.WaitForExit(30000));
-    EXPECT_TRUE(testfiles::ReadAll(DataFile(L"Dmanage")) == broken);
-    ::DeleteFileW(DataFile(L"Dmanage").c_str());
+    EXPECT_TRUE(testfiles::ReadAll(DataFile(L"Dmanage.unreadable.1")) == broken);
+    std::vector<VelaUI::DownloadItem> saved;
+    EXPECT_TRUE(VelaUI::LoadDownloadItems(DataFile(L"Dmanage"), saved));
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].TrackID, L"1002");
+    EXPECT_EQ(saved[0].Progress, L"41%");
+    for (const wchar_t* name : {L"Dmanage", L"Dmanage.unreadable.1"}) ::DeleteFileW(DataFile(name).c_str());
 }
 
 TEST(PlayerDownloadsE2E, TheDownloadListComesBackAfterARestartAndIsKeptWaiting) {
@@ -99,10 +117,8 @@ TEST(PlayerDownloadsE2E, TheDownloadListComesBackAfterARestartAndIsKeptWaiting) 
 
     const std::wstring program = PrepareProgramFolder(L"downloads") + L"VelaMusic.exe";
     PlayerProcess player;
-    ASSERT_TRUE(player.Start(program, L"", testfiles::FreshDir(L"cwd")));
-    HWND main = player.WaitForMainWindow();
-    ASSERT_NE(main, nullptr);
-    ::Sleep(300);
+    HWND main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartPlayer(player, program, main));
     // The client page keeps to its inset on the recommend tab and is gone on the other one.
     RECT client = {};
     ::GetClientRect(main, &client);
@@ -134,7 +150,9 @@ TEST(PlayerDownloadsE2E, TheDownloadListComesBackAfterARestartAndIsKeptWaiting) 
                                                   item.Progress, item.FileSize,  item.Speed,      item.FilePath,
                                                   item.FileName, item.FileURL};
         for (size_t f = 0; f < 10; ++f) {
-            if (f != 3) {
+            if (f == 6) {
+                EXPECT_EQ(fields[f], L"0KB/s");  // nothing moved while it waited
+            } else if (f != 3) {
                 EXPECT_EQ(fields[f], tracks[i][f]) << f;
             }
         }
@@ -199,10 +217,8 @@ TEST(PlayerDownloadsE2E, RowIconsStartPauseResumeAndDeleteAtTheLimit) {
     const std::wstring program = PrepareProgramFolder(L"downloadicons") + L"VelaMusic.exe";
 
     PlayerProcess player;
-    ASSERT_TRUE(player.Start(program, L"", testfiles::FreshDir(L"cwd")));
-    HWND main = player.WaitForMainWindow();
-    ASSERT_NE(main, nullptr);
-    ::Sleep(300);
+    HWND main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartPlayer(player, program, main));
     DownloadsView view(program, main);
     SaveScreenshot(ResultFile(L"player-downloads-icons.bmp"));
 
@@ -257,10 +273,7 @@ TEST(PlayerDownloadsE2E, RowIconsStartPauseResumeAndDeleteAtTheLimit) {
 
     // After a new start, deleting the last items and closing removes the file.
     PlayerProcess again;
-    ASSERT_TRUE(again.Start(program, L"", testfiles::FreshDir(L"cwd")));
-    main = again.WaitForMainWindow();
-    ASSERT_NE(main, nullptr);
-    ::Sleep(300);
+    ASSERT_NO_FATAL_FAILURE(StartPlayer(again, program, main));
     DownloadsView emptied(program, main);
     emptied.ClickIcon(1, 7);
     emptied.ClickIcon(0, 7);
@@ -296,10 +309,8 @@ TEST(PlayerDownloadsE2E, ADownloadThatWaitsForAPlaceStartsWhenAPauseFreesIt) {
     const std::vector<LayoutChange> playBar = {{L"VLMyMusic", L"visible", L"true"}, {L"BtnPush", L"visible", L"false"}};
 
     PlayerProcess player;
-    ASSERT_TRUE(player.Start(program, L"", testfiles::FreshDir(L"cwd")));
-    HWND main = player.WaitForMainWindow();
-    ASSERT_NE(main, nullptr);
-    ::Sleep(300);
+    HWND main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartPlayer(player, program, main));
     DownloadsView view(program, main);
     view.ClickIcon(1, 6);  // the first download takes the one place
     const std::wstring part = folder + L"\\Blue in Green.mp3_0";
@@ -392,10 +403,8 @@ TEST(PlayerDownloadsE2E, DownloadsCutMidwayResumeToWholeFiles) {
     const std::wstring program = PrepareProgramFolder(L"cutdownloads") + L"VelaMusic.exe";
 
     PlayerProcess player;
-    ASSERT_TRUE(player.Start(program, L"", testfiles::FreshDir(L"cwd")));
-    HWND main = player.WaitForMainWindow();
-    ASSERT_NE(main, nullptr);
-    ::Sleep(300);
+    HWND main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartPlayer(player, program, main));
     DownloadsView view(program, main);
     for (int row = 0; row < 3; ++row) view.ClickIcon(row, 6);
     for (size_t i = 0; i < ids.size(); ++i) {
@@ -480,10 +489,8 @@ TEST(PlayerDownloadsE2E, ADownloadRunningAtTheCloseResumesAfterARestart) {
         SCOPED_TRACE(way.name);
         if (way.closeAt == 0) standin::SetTrackFile("1002", 0, {}, "");  // the last run at full speed
         PlayerProcess player;
-        ASSERT_TRUE(player.Start(program, L"", testfiles::FreshDir(L"cwd")));
-        HWND main = player.WaitForMainWindow();
-        ASSERT_NE(main, nullptr);
-        ::Sleep(300);
+        HWND main = nullptr;
+        ASSERT_NO_FATAL_FAILURE(StartPlayer(player, program, main));
         DownloadsView view(program, main);
         view.ClickIcon(0, 6);
         EXPECT_TRUE(WaitFor([&] { return RangeAsked("1002", held); }, 5000));
@@ -506,6 +513,91 @@ TEST(PlayerDownloadsE2E, ADownloadRunningAtTheCloseResumesAfterARestart) {
     }
     EXPECT_TRUE(testfiles::ReadAll(folder + L"\\Blue in Green.mp3") == standin::TrackFileBytes("1002"));
     for (const wchar_t* name : {L"Set.ini", L"Dmanage"}) ::DeleteFileW(DataFile(name).c_str());
+    testfiles::RemoveTree(folder);
+}
+
+// The player outlives an end of the session (an installer's restart manager asks to close it,
+// ENDSESSION_CLOSEAPP, and then gives up): the list it saved then holds every item, its rows
+// still act on their own items, and the exit writes every item again.
+TEST(PlayerDownloadsE2E, AnEndOfTheSessionThatThePlayerOutlivesKeepsTheList) {
+    standin::Reset();
+    const std::wstring folder = testfiles::FreshDir(L"e2esessionend");
+    SeedDataFolder({"1002", "1003"}, {L"Blue in Green", L"So What"}, folder, 1, "b=1\r\n");
+    const std::wstring program = PrepareProgramFolder(L"sessionend") + L"VelaMusic.exe";
+    PlayerProcess player;
+    HWND main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartPlayer(player, program, main));
+    DownloadsView view(program, main);
+
+    DWORD_PTR answer = 0;
+    ASSERT_NE(::SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP, SMTO_NORMAL, 10000, &answer), 0);
+    EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE));
+    ASSERT_NE(::SendMessageTimeoutW(main, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP, SMTO_NORMAL, 10000, &answer), 0);
+    std::vector<VelaUI::DownloadItem> saved;
+    ASSERT_TRUE(VelaUI::LoadDownloadItems(DataFile(L"Dmanage"), saved));
+    EXPECT_EQ(saved.size(), 2u);
+
+    view.ClickIcon(1, 6);  // the second row starts the second item
+    ASSERT_TRUE(WaitFor([] { return DownloadUrlAsked("1003"); }, 5000)) << "the row did not act on its item";
+    EXPECT_FALSE(DownloadUrlAsked("1002"));
+    std::string bytes;
+    ASSERT_TRUE(WaitForFile(folder + L"\\So What.mp3", 20000, &bytes));
+    EXPECT_TRUE(bytes == standin::TrackFileBytes("1003"));
+
+    ::PostMessageW(main, VelaUI::WM_TRAYMENU_EXIT, 0, 0);
+    ASSERT_TRUE(player.WaitForExit(30000));
+    ASSERT_TRUE(VelaUI::LoadDownloadItems(DataFile(L"Dmanage"), saved));
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].TrackID, L"1002");
+    EXPECT_EQ(saved[1].TrackID, L"1003");
+    EXPECT_EQ(saved[1].FileName, L"So What.mp3");
+    for (const wchar_t* name : {L"Set.ini", L"Dmanage"}) ::DeleteFileW(DataFile(name).c_str());
+    testfiles::RemoveTree(folder);
+}
+
+// An item kept from another download folder ("选项" chose a new one since) is resumed by its status
+// icon: it gets a name afresh in the new folder, where the user's own "A.mp3" and a part
+// "A.mp3_0" of a download that is not its own stay as they were; its part in the old folder too.
+TEST(PlayerDownloadsE2E, AKeptDownloadResumedInANewFolderLeavesTheFilesThereAlone) {
+    standin::Reset();
+    const std::wstring oldFolder = testfiles::FreshDir(L"e2eoldfolder");
+    const std::wstring folder = testfiles::FreshDir(L"e2enewfolder");
+    ::CreateDirectoryW(testfiles::PlayerDataFolder().c_str(), nullptr);
+    for (const wchar_t* name : {L"PLDefault", L"PLILike"}) ::DeleteFileW(DataFile(name).c_str());
+    ASSERT_TRUE(testfiles::WriteAll(DataFile(L"Set.ini"),
+                                    "[Option]\r\nf=" + testfiles::ToAnsi(folder) + "\r\ng=1\r\n[CloseSet]\r\nb=1\r\n"));
+    const std::string kept = TrackElement(
+        {L"1002", L"A", L"Miles Davis", L"waiting", L"41%", L"292KB", L"0KB/s", oldFolder, L"A.mp3", L""});
+    ASSERT_TRUE(testfiles::WriteAll(DataFile(L"Dmanage"), "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n" + kept));
+    const std::string ownPart = standin::TrackFileBytes("1002").substr(0, 100000);
+    const std::string usersOwn = "the user's own A";
+    const std::string strangersPart(5000, 'z');
+    ASSERT_TRUE(testfiles::WriteAll(oldFolder + L"\\A.mp3_0", ownPart));
+    ASSERT_TRUE(testfiles::WriteAll(folder + L"\\A.mp3", usersOwn));
+    ASSERT_TRUE(testfiles::WriteAll(folder + L"\\A.mp3_0", strangersPart));
+    const std::wstring program = PrepareProgramFolder(L"newfolder") + L"VelaMusic.exe";
+
+    PlayerProcess player;
+    HWND main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartPlayer(player, program, main));
+    DownloadsView view(program, main);
+    view.ClickIcon(0, 6);
+    std::string bytes;
+    EXPECT_TRUE(WaitForFile(folder + L"\\A (2).mp3", 20000, &bytes)) << "no file of its own";
+    EXPECT_TRUE(bytes == standin::TrackFileBytes("1002"));
+    EXPECT_TRUE(testfiles::ReadAll(folder + L"\\A.mp3") == usersOwn) << "the user's file was replaced";
+    EXPECT_TRUE(testfiles::ReadAll(folder + L"\\A.mp3_0") == strangersPart) << "the stranger's part was taken";
+    EXPECT_TRUE(testfiles::ReadAll(oldFolder + L"\\A.mp3_0") == ownPart);
+
+    ::PostMessageW(main, VelaUI::WM_TRAYMENU_EXIT, 0, 0);
+    ASSERT_TRUE(player.WaitForExit(30000));
+    std::vector<VelaUI::DownloadItem> saved;
+    ASSERT_TRUE(VelaUI::LoadDownloadItems(DataFile(L"Dmanage"), saved));
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].FilePath, folder);
+    EXPECT_EQ(saved[0].FileName, L"A (2).mp3");
+    for (const wchar_t* name : {L"Set.ini", L"Dmanage"}) ::DeleteFileW(DataFile(name).c_str());
+    testfiles::RemoveTree(oldFolder);
     testfiles::RemoveTree(folder);
 }
 

@@ -1,8 +1,10 @@
 // The download manager in the main window, in-process against the stand-in: "BtnToDown" on the
 // current track, the limit of parallel downloads and the start of waiting items whenever a place
-// frees, the rows' columns at the window's default size, the row icons (pause, resume, wait,
-// delete), a download that fails, tracks of one name, the web page's download request through
-// window.external, and "Dmanage" across a close and a new start, also when it cannot be read.
+// frees (also by a start that ends without a download), the rows' columns at the window's default
+// size, the row icons (pause, resume, wait, delete), a download that fails, tracks of one name,
+// one track downloaded once at a time, a changed download folder, the web page's download request
+// through window.external, "Dmanage" across a close and a new start (whole files complete again),
+// also when it cannot be read in full, and an end of the session that the window outlives.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -124,6 +126,16 @@ protected:
         DownloadPlaying(0);
         ASSERT_TRUE(PumpUntil([&] { return testfiles::ReadAll(Target(L"A") + L"_0").size() > 20000; }, 3 * kPeriodMs));
     }
+    // Limit 1: the window opened at the downloads view, "BtnToDown" on the playlist's first track,
+    // which downloads, and on its second, which waits for a place.
+    void DownloadTheFirstTwoAtTheLimit() {
+        Open();
+        ShowDownloads();
+        DownloadPlaying(0);
+        ASSERT_EQ(Status(0), L"downloading");
+        DownloadPlaying(1);
+        ASSERT_EQ(Status(1), L"readying");
+    }
     // Where the list shows its rows: the body without room for the vertical bar, which a longer
     // list shows.
     RECT RowsView() {
@@ -180,7 +192,7 @@ TEST_F(MainDownloadsTest, TheDownloadButtonDownloadsThePlayingTrackToTheByte) {
     ASSERT_TRUE(PumpUntil([&] { return RowText(0, 3) == kDone; }, kPeriodMs));
     EXPECT_EQ(RowText(0, 4), L"292KB");
     EXPECT_EQ(RowText(0, 5), L"");
-    EXPECT_EQ(RowIcon(0), kIconRunning);  // a complete row keeps its icon
+    EXPECT_EQ(RowIcon(0), L"");  // nothing left to pause or start
     EXPECT_EQ(form->GetRunningDownloads(), 0);
     EXPECT_TRUE(testfiles::ReadAll(Target(L"\u6674\u5929")) == standin::TrackFileBytes("1001"));
 }
@@ -236,10 +248,12 @@ TEST_F(MainDownloadsTest, RowIconsPauseResumeWaitAndDelete) {
     ClickIcon(0, VelaUI::kRowStatusIcon);  // pause
     EXPECT_EQ(Status(0), L"pause");
     EXPECT_EQ(RowIcon(0), kIconPaused);
+    EXPECT_EQ(RowText(0, 5), L"0KB/s");  // nothing moves
     EXPECT_EQ(form->GetRunningDownloads(), 0);
     const std::wstring shown = RowText(0, 3);
     Pump(kPeriodMs);
     EXPECT_EQ(RowText(0, 3), shown);
+    EXPECT_EQ(RowText(0, 5), L"0KB/s");
     const std::wstring part = Target(L"Blue in Green") + L"_0";
     const size_t partSize = testfiles::ReadAll(part).size();
     EXPECT_GT(partSize, 0u);
@@ -274,12 +288,7 @@ TEST_F(MainDownloadsTest, RowIconsPauseResumeWaitAndDelete) {
 TEST_F(MainDownloadsTest, AFailedDownloadFreesItsPlaceAndCanBeResumed) {
     SeedPlayList({Track("1003", "So What", "Miles"), Track("1002", "Blue in Green", "Miles")});
     standin::SetTrackFile("1003", 200000, {""}, "status=500");
-    Open();
-    ShowDownloads();
-    DownloadPlaying(0);
-    ASSERT_EQ(Status(0), L"downloading");
-    DownloadPlaying(1);
-    EXPECT_EQ(Status(1), L"readying");
+    ASSERT_NO_FATAL_FAILURE(DownloadTheFirstTwoAtTheLimit());
     ASSERT_TRUE(WaitStatus(0, L"pause", 3 * kPeriodMs));
     EXPECT_TRUE(PumpUntil([&] { return RowIcon(0) == kIconPaused; }, kPeriodMs));
     // Its place went to the waiting item.
@@ -426,10 +435,11 @@ TEST_F(MainDownloadsTest, ANewDownloadLeavesWhatTheFolderHoldsAlone) {
     EXPECT_EQ(testfiles::ReadAll(Target(L"B")), usersOwn);
 }
 
-// A "Dmanage" that cannot be read when the window starts (an XML error; a file another program
-// holds locked) leaves the list empty and is left as it is at the close. Once the user has added
-// a download, the close writes the list.
-TEST_F(MainDownloadsTest, AListThatCannotBeReadIsKeptUntilTheUserAddsToIt) {
+// A "Dmanage" that cannot be read in full when the window starts (cut short, a file another
+// program holds locked) shows the items read in full before the fault, and its bytes are never
+// lost: while the list is empty the file is left as it is at the close; before a list is written
+// in its place, they are copied to "Dmanage.unreadable.<n>", never over an earlier copy.
+TEST_F(MainDownloadsTest, AListThatCannotBeReadInFullIsKeptAside) {
     const std::string good = VelaUI::DownloadListText({Waiting(L"1002", L"Blue in Green", L"12%")});
     const std::string broken = good.substr(0, good.size() - 12);
     SeedPlayList({Track("1001", "One", "A")});
@@ -445,8 +455,10 @@ TEST_F(MainDownloadsTest, AListThatCannotBeReadIsKeptUntilTheUserAddsToIt) {
         EXPECT_TRUE(Items().empty());
         CloseWith(WM_CLOSE);
         EXPECT_TRUE(testfiles::ReadAll(DataFile(L"Dmanage")) == bytes);
+        EXPECT_FALSE(testfiles::Exists(DataFile(L"Dmanage.unreadable.1")));
     }
 
+    // The user adds a download: the close writes the list, the old bytes kept aside.
     ASSERT_TRUE(testfiles::WriteAll(DataFile(L"Dmanage"), broken));
     Open();
     DownloadPlaying(0);
@@ -456,6 +468,214 @@ TEST_F(MainDownloadsTest, AListThatCannotBeReadIsKeptUntilTheUserAddsToIt) {
     ASSERT_TRUE(VelaUI::LoadDownloadItems(DataFile(L"Dmanage"), saved));
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].TrackID, L"1001");
+    EXPECT_TRUE(testfiles::ReadAll(DataFile(L"Dmanage.unreadable.1")) == broken);
+
+    // Cut inside its second item: the first one shows, and the close keeps the cut file aside.
+    const std::string two =
+        VelaUI::DownloadListText({Waiting(L"1002", L"Blue in Green", L"12%"), Waiting(L"1003", L"So What", L"3%")});
+    const std::string cut = two.substr(0, two.rfind("<TrackName>") + 20);
+    ASSERT_TRUE(testfiles::WriteAll(DataFile(L"Dmanage"), cut));
+    Open();
+    ShowDownloads();
+    ASSERT_EQ(Items().size(), 1u);
+    EXPECT_EQ(Items()[0].TrackID, L"1002");
+    EXPECT_EQ(RowText(0, 1), L"Blue in Green");
+    CloseWith(WM_CLOSE);
+    ASSERT_TRUE(VelaUI::LoadDownloadItems(DataFile(L"Dmanage"), saved));
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].TrackID, L"1002");
+    EXPECT_TRUE(testfiles::ReadAll(DataFile(L"Dmanage.unreadable.1")) == broken);
+    EXPECT_TRUE(testfiles::ReadAll(DataFile(L"Dmanage.unreadable.2")) == cut);
+}
+
+// Whether the stand-in was asked for the download URL of the track.
+bool DownUrlAsked(const std::string& id) {
+    for (const std::string& request : standin::RequestsMatching("GetTrackDownUrl")) {
+        if (request.find("ProductID=" + id + "&") != std::string::npos ||
+            request.find("ProductID=" + id + " ") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The percentage a progress text says ("已完成" is all of it).
+int PercentOf(const std::wstring& progress) { return progress == kDone ? 100 : _wtoi(progress.c_str()); }
+
+// A session end that the player outlives (a restart manager that gives up, a cancel that comes
+// late) saves the lists as they stand, a running download's progress asked of its thread, and
+// changes nothing: the download runs on to its end, each row still acts on its own item, the
+// favourites stay, and the close writes every item.
+TEST_F(MainDownloadsTest, AnEndOfTheSessionThatThePlayerOutlivesChangesNothing) {
+    ASSERT_TRUE(VelaUI::SaveDownloadItems(
+        DataFile(L"Dmanage"), {Waiting(L"1002", L"Blue in Green", L""), Waiting(L"1003", L"So What", L"")}));
+    ASSERT_TRUE(testfiles::WriteAll(DataFile(L"PLILike"), PlayListFile({Track("1001", "One", "A")})));
+    WriteSettings("[Option]\r\nf=" + testfiles::Narrow(folder_) + "\r\ng=2\r\n[CloseSet]\r\nb=1\r\n");
+    const size_t size = 400000;
+    standin::SetTrackFile("1002", size, {}, "slow=80000");
+    Open();
+    ShowDownloads();
+    ClickIcon(0, VelaUI::kRowStatusIcon);
+    ASSERT_EQ(Status(0), L"downloading");
+    const std::wstring part = Target(L"Blue in Green") + L"_0";
+    ASSERT_TRUE(PumpUntil([&] { return testfiles::ReadAll(part).size() > size / 2; }, 15000));
+    const int held = static_cast<int>(testfiles::ReadAll(part).size() * 100 / size);
+
+    EXPECT_EQ(::SendMessageW(hWnd, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP), TRUE);
+    ::SendMessageW(hWnd, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP);
+    std::vector<DownloadItem> saved;
+    ASSERT_TRUE(VelaUI::LoadDownloadItems(DataFile(L"Dmanage"), saved));
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].TrackID, L"1002");
+    EXPECT_EQ(saved[1].TrackID, L"1003");
+    // Where the download stood at the end of the session, not where the monitor saw it last.
+    EXPECT_GE(PercentOf(saved[0].Progress), held - 2) << testfiles::Narrow(saved[0].Progress);
+    EXPECT_EQ(testfiles::ReadAll(DataFile(L"PLILike")), PlayListFile({Track("1001", "One", "A")}));
+
+    // The player goes on as before.
+    ASSERT_EQ(Items().size(), 2u);
+    EXPECT_EQ(Status(0), L"downloading");
+    EXPECT_EQ(form->GetRunningDownloads(), 1);
+    ASSERT_EQ(form->GetPlayList(1)->tracks.size(), 1u);
+    ClickIcon(1, VelaUI::kRowStatusIcon);
+    EXPECT_EQ(Status(1), L"downloading");
+    EXPECT_TRUE(DownUrlAsked("1003"));
+    ASSERT_TRUE(WaitStatus(0, L"complete", 15000));
+    EXPECT_TRUE(testfiles::ReadAll(Target(L"Blue in Green")) == standin::TrackFileBytes("1002"));
+    ASSERT_TRUE(WaitStatus(1, L"complete", 15000));
+
+    CloseWith(WM_CLOSE);
+    ASSERT_TRUE(VelaUI::LoadDownloadItems(DataFile(L"Dmanage"), saved));
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].TrackID, L"1002");
+    EXPECT_EQ(saved[1].TrackID, L"1003");
+    EXPECT_EQ(saved[1].FileName, L"So What.mp3");
+    EXPECT_EQ(testfiles::ReadAll(DataFile(L"PLILike")), PlayListFile({Track("1001", "One", "A")}));
+}
+
+// A paused download resumed after the download folder changed in "选项" gets a name afresh in the
+// new folder: the user's own file of its name there, and a part of that name that is not its own,
+// stay as they were; the track goes to a file of its own.
+TEST_F(MainDownloadsTest, AfterTheFolderChangedADownloadLeavesTheNewFoldersFilesAlone) {
+    SeedPlayList({Track("1002", "A", "Miles")});
+    ASSERT_NO_FATAL_FAILURE(StartASlowDownloadOfA());
+    ClickIcon(0, VelaUI::kRowStatusIcon);
+    ASSERT_EQ(Status(0), L"pause");
+
+    const std::wstring other = testfiles::FreshDir(L"maindownloadsother");
+    const std::string usersOwn = "the user's own A";
+    const std::string strangersPart(5000, 'z');
+    ASSERT_TRUE(testfiles::WriteAll(other + L"\\A.mp3", usersOwn));
+    ASSERT_TRUE(testfiles::WriteAll(other + L"\\A.mp3_0", strangersPart));
+    WriteSettings("[Option]\r\nf=" + testfiles::Narrow(other) + "\r\ng=4\r\n[CloseSet]\r\nb=1\r\n");
+    ::SendMessageW(hWnd, VelaUI::WM_OPTION_SAVED, 0, 0);  // as the options dialog's OK does
+    ASSERT_EQ(form->GetSettings().downloadFolder, other);
+
+    standin::SetTrackFile("1002", 0, {}, "");
+    ClickIcon(0, VelaUI::kRowStatusIcon);  // resume
+    ASSERT_TRUE(WaitStatus(0, L"complete", 15000));
+    EXPECT_TRUE(testfiles::ReadAll(other + L"\\A.mp3") == usersOwn) << "the user's file was replaced";
+    EXPECT_TRUE(testfiles::ReadAll(other + L"\\A.mp3_0") == strangersPart) << "the stranger's part was taken";
+    EXPECT_TRUE(testfiles::ReadAll(other + L"\\A (2).mp3") == standin::TrackFileBytes("1002"));
+    EXPECT_EQ(Items()[0].FilePath, other);
+    EXPECT_EQ(Items()[0].FileName, L"A (2).mp3");
+    CloseWith(WM_CLOSE);
+    testfiles::RemoveTree(other);
+}
+
+// A track is in the list once while it is not complete: "BtnToDown" and the page's request add
+// nothing for a track whose item runs or is paused, and the button is done with it all the same.
+// Once the download is complete, the track can be downloaded again.
+TEST_F(MainDownloadsTest, ATrackIsDownloadedOnceAtATime) {
+    SeedPlayList({Track("1002", "A", "Miles")});
+    ASSERT_NO_FATAL_FAILURE(StartASlowDownloadOfA());
+    VelaUI::CWebBrowserBase* browser = form->GetWebBrowser();
+    ASSERT_NE(browser, nullptr);
+    webtest::AnnounceDocument(*browser, VelaUI::ClientPageUrl());
+    auto pageAsks = [&] {
+        webtest::Args args;
+        args.Int(3).Text(L"1002").Text(L"A").Text(L"Miles").Text(L"Album").Int(0).Int(0).Int(1);
+        ASSERT_EQ(webtest::CallExternal(browser, L"TrackSelect", args), S_OK);
+        // Handled once the message it posted is out of the queue.
+        ASSERT_TRUE(PumpUntil([] {
+            MSG pending;
+            return !::PeekMessageW(&pending, nullptr, VelaUI::WM_WEB_DOWNLOAD, VelaUI::WM_WEB_DOWNLOAD, PM_NOREMOVE);
+        }));
+    };
+
+    DownloadPlaying(0);
+    EXPECT_FALSE(Control(L"BtnToDown")->IsEnabled());
+    pageAsks();
+    EXPECT_EQ(Items().size(), 1u);
+    ClickIcon(0, VelaUI::kRowStatusIcon);  // paused, not complete
+    ASSERT_EQ(Status(0), L"pause");
+    DownloadPlaying(0);
+    pageAsks();
+    EXPECT_EQ(Items().size(), 1u);
+    EXPECT_EQ(standin::RequestsMatching("GetTrackDownUrl").size(), 1u);
+
+    standin::SetTrackFile("1002", 0, {}, "");
+    ClickIcon(0, VelaUI::kRowStatusIcon);
+    ASSERT_TRUE(WaitStatus(0, L"complete", 15000));
+    DownloadPlaying(0);
+    ASSERT_EQ(Items().size(), 2u);
+    EXPECT_EQ(Items()[1].TrackID, L"1002");
+}
+
+// Limit 1: D runs and R waits for a place ("readying"). D is paused, and before the monitor's next
+// pass a start takes the free place while it asks the service for a URL, slowly and in vain: the
+// monitor finds no place meanwhile. When that start ends without a download, R gets the place.
+TEST_F(MainDownloadsTest, AStartThatEndsWithoutADownloadGivesItsPlaceToTheWaitingItem) {
+    SeedPlayList({Track("1002", "D", "Miles"), Track("1003", "R", "Miles"), Track("9999", "Nowhere", "Nobody")});
+    standin::SetTrackFile("1002", 400000, {}, "slow=40000");
+    ASSERT_NO_FATAL_FAILURE(DownloadTheFirstTwoAtTheLimit());
+    // The next URL request, for a track the service has none for, answers after more than a period.
+    ASSERT_EQ(standin::Control("behave", "prefix=" + standin::Escape("/api/rest/?method=Sylk42.Track.GetTrackDownUrl") +
+                                             "&b=delay%3D" + std::to_string(kPeriodMs + 500) + "&count=1"),
+              "ok");
+    ClickIcon(0, VelaUI::kRowStatusIcon);  // pause D: a place is free
+    DownloadPlaying(2);
+    ASSERT_EQ(Items().size(), 3u);
+    EXPECT_EQ(Status(2), L"readying");  // no URL came
+    EXPECT_TRUE(WaitStatus(1, L"downloading", 3 * kPeriodMs))
+        << "R stayed " << testfiles::Narrow(Status(1)) << "; running: " << form->GetRunningDownloads();
+    EXPECT_EQ(Status(0), L"pause");
+}
+
+// An item whose file is whole comes back complete after a new start: "已完成", no speed, no status
+// icon, and a click where the icon was downloads nothing. One whose file is not whole waits, and
+// shows that nothing moves.
+TEST_F(MainDownloadsTest, AfterANewStartAWholeFileIsCompleteAndNotDownloadedAgain) {
+    ASSERT_TRUE(testfiles::WriteAll(Target(L"Whole"), std::string(3000, 'w')));
+    ASSERT_TRUE(testfiles::WriteAll(Target(L"Half") + L"_0", std::string(3000, 'h')));
+    DownloadItem whole = Waiting(L"1002", L"Whole", L"99%");
+    whole.FilePath = folder_;
+    whole.FileName = L"Whole.mp3";
+    whole.FileSize = L"2KB";
+    DownloadItem half = Waiting(L"1003", L"Half", L"41%");
+    half.FilePath = folder_;
+    half.FileName = L"Half.mp3";
+    ASSERT_TRUE(VelaUI::SaveDownloadItems(DataFile(L"Dmanage"), {whole, half}));
+    Open();
+    ShowDownloads();
+    EXPECT_EQ(Status(0), L"complete");
+    EXPECT_EQ(RowText(0, 3), kDone);
+    EXPECT_EQ(RowText(0, 5), L"");
+    EXPECT_EQ(RowIcon(0), L"");
+    EXPECT_EQ(Status(1), L"waiting");
+    EXPECT_EQ(RowText(1, 3), L"41%");
+    EXPECT_EQ(RowText(1, 5), L"0KB/s");
+    EXPECT_EQ(RowIcon(1), kIconWaiting);
+
+    ClickIcon(0, VelaUI::kRowStatusIcon);
+    EXPECT_EQ(Status(0), L"complete");
+    EXPECT_TRUE(standin::RequestsMatching("GetTrackDownUrl").empty());
+    CloseWith(WM_CLOSE);
+    std::vector<DownloadItem> saved;
+    ASSERT_TRUE(VelaUI::LoadDownloadItems(DataFile(L"Dmanage"), saved));
+    ASSERT_EQ(saved.size(), 2u);
+    for (const DownloadItem& item : saved) EXPECT_EQ(item.Status, L"waiting");  // written as ever
+    EXPECT_EQ(saved[0].Progress, kDone);
 }
 
 struct ChildSearch {
@@ -618,7 +838,8 @@ TEST_F(MainDownloadsTest, ThePagesAddAllAsksAndOnOkLoadsAndPlaysTheList) {
 }
 
 // Closing with a complete, a running and a paused item keeps all three, each "waiting"; they
-// come back after a new start with their texts. With the last one deleted, closing removes the
+// come back after a new start with their texts, the complete one complete again (its file is
+// whole), the others waiting with nothing moving. With the last one deleted, closing removes the
 // file.
 TEST_F(MainDownloadsTest, DmanageKeepsTheListAcrossAClose) {
     SeedPlayList({Track("1001", "One", "A"), Track("1002", "Two", "B"), Track("1003", "Three", "C")});
@@ -657,8 +878,10 @@ TEST_F(MainDownloadsTest, DmanageKeepsTheListAcrossAClose) {
     ASSERT_EQ(Items().size(), 3u);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(RowIcon(i), kIconWaiting);
+        EXPECT_EQ(RowIcon(i), i == 0 ? L"" : kIconWaiting);
+        EXPECT_EQ(Status(static_cast<size_t>(i)), i == 0 ? L"complete" : L"waiting");
         EXPECT_EQ(RowText(i, 3), saved[static_cast<size_t>(i)].Progress);
+        EXPECT_EQ(RowText(i, 5), i == 0 ? L"" : L"0KB/s");
         EXPECT_EQ(RowText(i, 1), saved[static_cast<size_t>(i)].TrackName);
     }
     for (int i = 2; i >= 0; --i) ClickIcon(i, VelaUI::kRowDeleteIcon);

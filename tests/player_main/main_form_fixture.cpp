@@ -91,7 +91,17 @@ std::wstring DataFile(const wchar_t* name) { return testfiles::PlayerDataFolder(
 
 void RemoveDataFiles() {
     ::CreateDirectoryW(testfiles::PlayerDataFolder().c_str(), nullptr);
-    for (const wchar_t* name : {L"Set.ini", L"PLDefault", L"PLILike", L"Dmanage"}) ::DeleteFileW(DataFile(name).c_str());
+    for (const wchar_t* name : {L"Set.ini", L"PLDefault", L"PLILike", L"Dmanage"}) {
+        ::DeleteFileW(DataFile(name).c_str());
+        // And the copies kept of a list that could not be read in full.
+        WIN32_FIND_DATAW found;
+        HANDLE search = ::FindFirstFileW((DataFile(name) + L".unreadable.*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) continue;
+        do {
+            ::DeleteFileW((testfiles::PlayerDataFolder() + L"\\" + found.cFileName).c_str());
+        } while (::FindNextFileW(search, &found));
+        ::FindClose(search);
+    }
 }
 
 void WriteSettings(const std::string& text) {

@@ -2,6 +2,8 @@
 // work area; the track list's menu and the main window's handling of its items.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "main_form_fixture.h"
 #include "menu_right_key.h"
 #include "player_forms_util.h"
@@ -195,6 +197,51 @@ TEST_F(MenuTest, TheTrackListMenuActsOnTheShownPlaylist) {
     }
     manager.SendNotify(list, L"menu_PlayList", 3);  // already being downloaded
     EXPECT_EQ(form->GetDownloadItems().size(), 1u);
+    CloseWith(WM_CLOSE);
+    standin::Reset();
+    testfiles::RemoveTree(folder);
+}
+
+// "下载" reads the row's track under the shared lock: a list that another thread replaces while
+// the menu's action waits for the lock is read as it is after the change, never from the storage
+// the change freed.
+TEST_F(MenuTest, TheTrackListMenusDownloadReadsTheRowUnderTheLock) {
+    const std::wstring folder = testfiles::FreshDir(L"menulockeddownload");
+    WriteSettings("[Option]\r\nf=" + testfiles::Narrow(folder) + "\r\ng=1\r\n");
+    testfiles::WriteAll(DataFile(L"PLILike"), PlayListFile({Track("1003", "Three"), Track("1004", "Four")}));
+    standin::Reset();
+    Open();
+    Click(L"BtnTabMyMusic");
+    form->SelectPlayList(1, true);
+    UIToolkit::CListUI* list = List(L"ListPlayList");
+    ASSERT_EQ(list->GetCount(), 2);
+    list->SelectItem(0);
+
+    CScopedHandle held(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::thread other([&] {
+        VelaMainForm::SharedGuard guard(form->SharedLock());
+        ::SetEvent(held.Get());
+        // Time for the menu's action to come to the lock (when it does not, nothing is shown).
+        ::Sleep(500);
+        std::vector<TrackInfo> replaced(2);
+        replaced[0].TrackID = L"1001";
+        replaced[0].TrackName = L"One";
+        replaced[1].TrackID = L"1002";
+        form->GetPlayList(1)->tracks.swap(replaced);  // the old storage goes with replaced
+    });
+    ASSERT_EQ(::WaitForSingleObject(held.Get(), 10000), WAIT_OBJECT_0);
+    form->GetManager().SendNotify(list, L"menu_PlayList", 3);
+    other.join();
+
+    const std::vector<DownloadItem> items = form->GetDownloadItems();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].TrackID, L"1001");
+    EXPECT_EQ(items[0].TrackName, L"One");
+    EXPECT_TRUE(UrlAsked("Down", "1001"));
+    {
+        VelaMainForm::SharedGuard guard(form->SharedLock());
+        EXPECT_TRUE(form->GetPlayList(1)->tracks[0].IsDownloading);
+    }
     CloseWith(WM_CLOSE);
     standin::Reset();
     testfiles::RemoveTree(folder);

@@ -101,6 +101,31 @@ TEST_F(MainFormTest, AnUnreadableFileLeavesThePlayListEmptyAndTheFileAsItIs) {
     EXPECT_TRUE(form->GetPlayList(1)->tracks.empty());
     CloseWith(WM_CLOSE);
     EXPECT_EQ(testfiles::ReadAll(DataFile(L"PLILike")), broken);
+    EXPECT_FALSE(testfiles::Exists(DataFile(L"PLILike.unreadable.1")));
+}
+
+// "PLILike" cut inside its second track: the first one, read in full, shows. A favourite added
+// is written after it at the close, and the cut file is kept aside, "PLILike.unreadable.1".
+TEST_F(MainFormTest, APlayListFileCutShortShowsWhatWasReadAndIsKeptAside) {
+    testfiles::WriteAll(DataFile(L"PLDefault"), PlayListFile({Track("2", "二", "乙")}));
+    const std::string whole = PlayListFile({Track("1001", "晴天", "周杰伦"), Track("1002", "Blue", "Miles")});
+    const std::string cut = whole.substr(0, whole.rfind("<TrackName>") + 16);
+    testfiles::WriteAll(DataFile(L"PLILike"), cut);
+    Open();
+    form->SelectPlayList(1, true);
+    ASSERT_EQ(List(L"ListPlayList")->GetCount(), 1);
+    EXPECT_EQ(Cell(0, 0), L"1.晴天");
+    {
+        VelaMainForm::SharedGuard guard(form->SharedLock());
+        form->GetPlayList(0)->currentIndex = 0;
+    }
+    Control(L"BtnILike")->SetEnabled(true);
+    Click(L"BtnILike");
+    CloseWith(WM_CLOSE);
+    EXPECT_EQ(testfiles::ReadAll(DataFile(L"PLILike")),
+              PlayListFile({Track("1001", "晴天", "周杰伦"), Track("2", "二", "乙")}));
+    EXPECT_EQ(testfiles::ReadAll(DataFile(L"PLILike.unreadable.1")), cut);
+    EXPECT_FALSE(testfiles::Exists(DataFile(L"PLDefault.unreadable.1")));  // read in full
 }
 
 TEST_F(MainFormTest, FavouritesTakeTheCurrentTrackOncePerTrackStart) {
