@@ -134,9 +134,9 @@ TEST(WholeFiles, XmlNestedBeyondAnyDocumentOfOursIsRefusedNotParsed) {
     EXPECT_TRUE(deep.Error());
     EXPECT_EQ(deep.RootElement(), nullptr);
     const std::wstring dir = testfiles::FreshDir(L"xmldeep");
-    ASSERT_TRUE(WriteWholeFile(dir + L"\deep.xml", NestedXml(5000, "<a v='>'>")));
+    ASSERT_TRUE(WriteWholeFile(dir + L"\\deep.xml", NestedXml(5000, "<a v='>'>")));
     TiXmlDocument fromFile;
-    EXPECT_FALSE(LoadXmlFile(fromFile, dir + L"\deep.xml"));
+    EXPECT_FALSE(LoadXmlFile(fromFile, dir + L"\\deep.xml"));
     testfiles::RemoveTree(dir);
 
     // Up to the limit a document parses; markup that opens nothing does not count.
