@@ -86,12 +86,14 @@ bool SendLoginRequest() {
     return ParseLoginReply(RestReply::Login);
 }
 
-bool SendLogoutRequest() {
-    RestReplyLock hold(RestReply::Logout);
-    RestGetForUser(RestReply::Logout, RestMethod::Logout, Account.AccountName, "tk", Account.Token, true);
-    if (!CheckLogoutReply(RestReply::Logout)) return false;
+LogoutResult SendLogoutRequest(const std::wstring& dataFolder) {
+    {
+        RestReplyLock hold(RestReply::Logout);
+        RestGetForUser(RestReply::Logout, RestMethod::Logout, Account.AccountName, "tk", Account.Token, true);
+        if (!CheckLogoutReply(RestReply::Logout)) return LogoutResult::Refused;
+    }
     ClearAccount();
-    return true;
+    return TurnOffAutomaticLogin(dataFolder) ? LogoutResult::SignedOut : LogoutResult::AutoLoginKept;
 }
 
 AutoLoginResult RunAutomaticLogin(const std::wstring& dataFolder) {

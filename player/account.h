@@ -44,10 +44,17 @@ void ClearAccount();
 // the result is that of ParseLoginReply.
 bool SendLoginRequest();
 
+enum class LogoutResult {
+    Refused,        // still signed in; LastMsg tells why (empty when the service gave no reason)
+    SignedOut,      // the account state is cleared and nothing signs in by itself at the next start
+    AutoLoginKept,  // signed out, but "Set.ini" could not be written: its automatic login is still on
+};
+
 // Signs out with AccountName and Token ("Sylk42.User.Logout", reply "logout"), synchronously.
-// True when the service confirmed it: the account state is then cleared. False leaves the
-// account signed in, with LastMsg telling why (empty when the service gave no reason).
-bool SendLogoutRequest();
+// Once the service confirmed it, the account state is cleared and the automatic login of
+// dataFolder's settings turned off: a signed-out account is never signed in again by itself.
+// The remembered account, and the password as far as "remember" keeps it, stay.
+LogoutResult SendLogoutRequest(const std::wstring& dataFolder);
 
 enum class AutoLoginResult {
     NotAsked,  // no "Set.ini", or automatic login is off

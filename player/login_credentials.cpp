@@ -44,6 +44,11 @@ bool WriteLoginSettings(const std::wstring& dataFolder, const LoginSettings& set
     return ok;
 }
 
+bool TurnOffAutomaticLogin(const std::wstring& dataFolder) {
+    const std::wstring file = SettingsFileIn(dataFolder);
+    return !SettingsFileExists(file) || WriteSettingFlag(kLoginAuto, false, file);
+}
+
 std::string EncipherPassword(const std::wstring& password) {
     const std::string plain = WideToAnsi(password);
     const std::size_t block = AES::kBlockSize;

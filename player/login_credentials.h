@@ -19,6 +19,9 @@ bool ReadLoginSettings(const std::wstring& dataFolder, LoginSettings& settings);
 // Writes a, b and c, and d as well when withRememberedAccount; false when the file does not
 // exist (nothing is created) or cannot be written.
 bool WriteLoginSettings(const std::wstring& dataFolder, const LoginSettings& settings, bool withRememberedAccount);
+// Turns the automatic login off ([Login] b) and leaves the rest of the file as it is. True when
+// nothing signs in by itself at the next start: also when there is no "Set.ini" at all.
+bool TurnOffAutomaticLogin(const std::wstring& dataFolder);
 
 // The remembered password: its text in the ANSI code page, zero-padded to whole 16-byte blocks
 // (at least one) and enciphered block by block with AES-128 under the program's fixed key. A

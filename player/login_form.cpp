@@ -4,6 +4,7 @@
 #include "info_tips_form.h"
 #include "local_helpers.h"
 #include "login_credentials.h"
+#include "settings_file.h"
 #include "vela_deployment.h"
 
 namespace VelaUI {
@@ -96,8 +97,14 @@ LRESULT VelaLoginForm::FilterMessage(UINT message, WPARAM wParam, LPARAM, bool& 
 
 void VelaLoginForm::Submit() {
     if (Validate() != 0) return;
-    SaveCredentials();
+    // Signed in, whatever becomes of the remembering: the parent hears so however the dialog ends.
     m_resultMessage = WM_LOGIN_OK;
+    if (!SaveCredentials()) {
+        // The tip runs a loop of its own, in which the dialog could be destroyed.
+        const HWND self = m_hWnd;
+        ShowInfoTip(kPictureWarning, kSettingsNotSavedText, self);
+        if (!::IsWindow(self)) return;
+    }
     Close(1);
 }
 
@@ -143,14 +150,16 @@ void VelaLoginForm::LoadCredentials() {
     if (m_editPassword != nullptr) m_editPassword->SetText(LoadRememberedPassword(m_dataFolder).c_str());
 }
 
-void VelaLoginForm::SaveCredentials() {
+bool VelaLoginForm::SaveCredentials() {
+    // Without a "Set.ini" nothing is remembered, by design rather than by failure.
+    if (!SettingsFileExists(SettingsFileIn(m_dataFolder))) return true;
     LoginSettings settings;
     settings.rememberPassword = IsChecked(m_checkPassword);
     settings.autoLogin = IsChecked(m_checkAuto);
     settings.account = TextOf(m_editAccount);
     const bool remember = settings.rememberPassword || settings.autoLogin;
-    if (!WriteLoginSettings(m_dataFolder, settings, remember)) return;
-    if (remember) SaveRememberedPassword(m_dataFolder, Account.Password);
+    if (!WriteLoginSettings(m_dataFolder, settings, remember)) return false;
+    return !remember || SaveRememberedPassword(m_dataFolder, Account.Password);
 }
 
 void VelaLoginForm::OpenRegisterPage() { OpenPage(RegisterPageUrl()); }

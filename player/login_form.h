@@ -31,8 +31,9 @@ public:
     int Login();
     // Shows the remembered account, boxes and password (when a box is checked).
     void LoadCredentials();
-    // Remembers the account and the boxes, and the password when a box is checked.
-    void SaveCredentials();
+    // Remembers the account and the boxes, and the password when a box is checked. False when
+    // there is a "Set.ini" but it, or the password's file, could not be written.
+    bool SaveCredentials();
     // Start the web browser with the service's registration / forgotten-password page.
     void OpenRegisterPage();
     void OpenFindPasswordPage();

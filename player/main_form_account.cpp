@@ -5,6 +5,7 @@
 #include "account.h"
 #include "info_tips_form.h"
 #include "login_form.h"
+#include "settings_file.h"
 
 namespace VelaUI {
 
@@ -48,7 +49,8 @@ void VelaMainForm::OnLoggedIn() {
 }
 
 int VelaMainForm::Logout() {
-    if (!SendLogoutRequest()) {
+    const LogoutResult result = SendLogoutRequest(m_dataFolder);
+    if (result == LogoutResult::Refused) {
         // Still signed in. Say why, also when no reply came at all.
         ShowInfoTip(kPictureWarning, Account.LastMsg.c_str(), m_hWnd);
         return -1;
@@ -59,6 +61,8 @@ int VelaMainForm::Logout() {
     Show(m_btnLogin, true);
     Show(m_btnRegAccount, true);
     RemoveOnlinePlayLists();
+    // Signed out all the same; the user learns that the next start would sign in again.
+    if (result == LogoutResult::AutoLoginKept) ShowInfoTip(kPictureWarning, kSettingsNotSavedText, m_hWnd);
     return 0;
 }
 

@@ -229,8 +229,9 @@ public:
     void OnLoginMenu();
     // Message 1089: the account state holds a signed-in user; show it and its online playlists.
     void OnLoggedIn();
-    // Signs out at the service; 0 when it confirmed (the online playlists are gone), -1 after a
-    // tip that tells why not.
+    // Signs out at the service; 0 when it confirmed (the online playlists are gone and the next
+    // start does not sign in by itself), -1 after a tip that tells why not. The button and
+    // message 1081 both come here.
     int Logout();
     // Whether a user is signed in: the logout button shows.
     bool IsSignedIn() const;

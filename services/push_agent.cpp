@@ -236,7 +236,9 @@ bool AgentConfig::Set(const std::string& key, const std::string& value) {
     values[key] = value;
     std::string content;
     for (const auto& pair : values) content += pair.first + "=" + pair.second + kTextLineBreak;
-    if (!WriteWholeFile(path_, content)) return false;
+    // Written beside the file and then put in its place, so that a crash or a full disk while
+    // writing leaves the old file whole rather than a cut one.
+    if (!ReplaceWholeFile(path_, content)) return false;
     values_.swap(values);
     return true;
 }

@@ -171,7 +171,7 @@ public:
 // ---- The settings file "agent.conf" ----
 
 // Lines of key "=" value. Keys and values are trimmed; the first line of a key wins. Set
-// rewrites the whole file in key order.
+// replaces the whole file, its lines in key order.
 class AgentConfig {
 public:
     // The process-wide instance, on "agent.conf" beside the program; made on first use.
@@ -184,8 +184,9 @@ public:
     // Reads the file into the map (keys already in the map keep their values). False when the
     // file cannot be opened.
     bool Load();
-    // Writes the file with the key set to value. False, with the map unchanged, when the file
-    // cannot be written.
+    // Replaces the file with one that has the key set to value (the old file stays whole until
+    // the new one is complete). False, with the map and the file unchanged, when the file cannot
+    // be written.
     bool Set(const std::string& key, const std::string& value);
     // The value of a key, or fallback.
     std::string Get(const std::string& key, const std::string& fallback = std::string()) const;

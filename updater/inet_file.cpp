@@ -82,7 +82,18 @@ bool ProgressStepChanged(uint64_t before, uint64_t after, DWORD expectedLength) 
     return (was < 100 ? was : 100) != (is < 100 ? is : 100);
 }
 
-CInetFile::CInetFile() : errorText_(kConnectFailedText) {}
+namespace {
+
+uint32_t NextJobId() {
+    static std::atomic<uint32_t> last{0};
+    uint32_t id = ++last;
+    while (id == 0) id = ++last;  // 0 is never a job's
+    return id;
+}
+
+}  // namespace
+
+CInetFile::CInetFile() : id_(NextJobId()), errorText_(kConnectFailedText) {}
 
 CInetFile::~CInetFile() {
     cancel_ = true;
@@ -93,6 +104,7 @@ bool CInetFile::Start() {
     ++startCount_;
     WaitThread();
     cancel_ = false;
+    ended_ = false;
     return StartThread();
 }
 
@@ -108,11 +120,13 @@ std::wstring CInetFile::LocalFileName() const {
 void CInetFile::Post(UINT message, DWORD low) {
     if (!notifyWindow) return;
     WPARAM w = MAKEWPARAM(static_cast<WORD>(low), static_cast<WORD>(kind));
-    PostMessageW(notifyWindow, message, w, reinterpret_cast<LPARAM>(this));
+    PostMessageW(notifyWindow, message, w, static_cast<LPARAM>(id_));
 }
 
 void CInetFile::Run() {
     DWORD result = Download();
+    result_ = result;
+    ended_ = true;
     Post(WM_JOB_DONE, result);
 }
 
@@ -214,6 +228,14 @@ size_t CInetFiles::GetCount() {
 CInetFile* CInetFiles::GetHead() {
     CSectionGuard guard(lock_);
     return jobs_.empty() ? nullptr : jobs_.front();
+}
+
+CInetFile* CInetFiles::Find(uint32_t id) {
+    CSectionGuard guard(lock_);
+    for (CInetFile* job : jobs_) {
+        if (job->Id() == id) return job;
+    }
+    return nullptr;
 }
 
 void CInetFiles::Remove(CInetFile* job) {

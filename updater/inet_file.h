@@ -14,9 +14,11 @@
 #include "win_owners.h"
 
 // Posted by a job to its notify window. wParam: low word = bytes since the last progress message,
-// at most 0xFFFF (progress), or result code (done), high word = the job's kind; lParam = the job.
-// Progress is posted only when the job's shown percentage changes (ProgressStepChanged); the
-// bytes received so far are the job's Received().
+// at most 0xFFFF (progress), or result code (done), high word = the job's kind; lParam = the job's
+// Id(), never a pointer: any program can post these numbers, so the window looks the id up among
+// the jobs it owns and takes what it needs from the job itself. Progress is posted only when the
+// job's shown percentage changes (ProgressStepChanged); the bytes received so far are the job's
+// Received().
 constexpr UINT WM_JOB_PROGRESS = WM_USER + 100;
 constexpr UINT WM_JOB_DONE = WM_USER + 101;
 
@@ -94,6 +96,11 @@ public:
 
     int StartCount() const { return startCount_; }
     DWORD Received() const { return received_.load(); }
+    // The job's number, unique in the process and never 0: what its messages carry.
+    uint32_t Id() const { return id_; }
+    // Whether the last run has ended, and its result code; set before WM_JOB_DONE is posted.
+    bool HasEnded() const { return ended_.load(); }
+    DWORD Result() const { return result_.load(); }
 
     // The session kind that the jobs open (see NewJobSession).
     class CInetFileSession;
@@ -106,8 +113,11 @@ private:
     DWORD DownloadThrough(CInternetSession& through);
     void Post(UINT message, DWORD low);
 
+    const uint32_t id_;
     std::wstring errorText_;
     std::atomic<bool> cancel_{false};
+    std::atomic<bool> ended_{false};
+    std::atomic<DWORD> result_{kJobOk};
     int startCount_ = 0;
     std::atomic<DWORD> received_{0};
 };
@@ -123,6 +133,8 @@ public:
     void Add(CInetFile* job);
     size_t GetCount();
     CInetFile* GetHead();
+    // The queued job with that id, or null (a job that was never queued or is gone).
+    CInetFile* Find(uint32_t id);
     // Takes every occurrence of the job out and deletes it (waiting for its thread).
     void Remove(CInetFile* job);
     void Clear();

@@ -220,14 +220,22 @@ void CPatchRunnerDlg::StartNextJob() {
     }
 }
 
-LRESULT CPatchRunnerDlg::OnDownloadProgress(WPARAM w, LPARAM l) {
+CInetFile* CPatchRunnerDlg::OwnJob(LPARAM l) {
+    // Only a value that fits a job's id can be one; anything else was never posted by a job.
+    const ULONG_PTR value = static_cast<ULONG_PTR>(l);
+    const uint32_t id = static_cast<uint32_t>(value);
+    if (id == 0 || id != value) return nullptr;
+    return jobs_.Find(id);
+}
+
+LRESULT CPatchRunnerDlg::OnDownloadProgress(WPARAM, LPARAM l) {
     CSectionGuard guard(lock_);
-    CInetFile* job = reinterpret_cast<CInetFile*>(l);
+    // A job that ended and left the queue may still have progress on its way: it is ignored.
+    CInetFile* job = OwnJob(l);
     if (!job) return 0;
-    int kind = HIWORD(w);
     std::wstring tip;
     if (job->expectedLength != 0) currentProgress_.SetPos(ProgressPercent(job->Received(), job->expectedLength));
-    if (kind == kJobFile) {
+    if (job->kind == kJobFile) {
         if (totalLength_ != 0) {
             int percent = ProgressPercent(downloadedBytes_ + job->Received(), totalLength_);
             totalProgress_.SetPos(percent);
@@ -250,11 +258,13 @@ LRESULT CPatchRunnerDlg::OnDownloadProgress(WPARAM w, LPARAM l) {
     return 0;
 }
 
-LRESULT CPatchRunnerDlg::OnDownloadComplete(WPARAM w, LPARAM l) {
+LRESULT CPatchRunnerDlg::OnDownloadComplete(WPARAM, LPARAM l) {
     CSectionGuard guard(lock_);
-    CInetFile* job = reinterpret_cast<CInetFile*>(l);
-    if (!job) return 0;
-    FinishJob(job, LOWORD(w));
+    // The end is the job's own word, not the message's: a job still running is not finished by
+    // a message that says otherwise, and one that is gone is not finished twice.
+    CInetFile* job = OwnJob(l);
+    if (!job || !job->HasEnded()) return 0;
+    FinishJob(job, job->Result());
     return 0;
 }
 

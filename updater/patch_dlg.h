@@ -41,6 +41,8 @@ private:
     void OnTimer(UINT_PTR id);
     // Starts the head of the queue when no job runs and it has not been started; under lock_.
     void StartNextJob();
+    // The queued job whose id a job message carries, or null; under lock_.
+    CInetFile* OwnJob(LPARAM l);
     LRESULT OnDownloadProgress(WPARAM w, LPARAM l);
     LRESULT OnDownloadComplete(WPARAM w, LPARAM l);
     // Acts on the end of a job and takes it out of the queue.

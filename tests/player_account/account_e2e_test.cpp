@@ -239,6 +239,42 @@ TEST_F(AccountE2ETest, SignsInThroughTheDialogRemembersAndTheNextStartSignsInByI
     EXPECT_FALSE(testfiles::Exists(DataFile(L"PLILike")));
 }
 
+// Signed out means signed out: after "注销" the next start does not sign the account in by
+// itself; the login dialog still offers the remembered account and password.
+TEST_F(AccountE2ETest, ASignOutEndsTheAutomaticSignIn) {
+    testfiles::WriteAll(DataFile(L"Set.ini"), "[Login]\r\na=1\r\nb=1\r\nc=demo\r\n");
+    ASSERT_TRUE(VelaUI::SaveRememberedPassword(testfiles::PlayerDataFolder(), L"demo123"));
+    {
+        PlayerProcess player;
+        HWND main = StartPlayer(player);
+        ASSERT_NE(main, nullptr);
+        ASSERT_TRUE(WaitFor([] { return Calls("Sylk42.User.GetPlayListTracks") == 1; }, kRequestMs));
+        EXPECT_EQ(Calls("Sylk42.User.Login"), 1u);
+        ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnLogout", kSignedIn));
+        ASSERT_TRUE(WaitFor([] { return Calls("Sylk42.User.Logout") == 1; }, kRequestMs))
+            << "the logout request never reached the stand-in";
+        ASSERT_TRUE(WaitFor([] { return Setting(L"b") == L"0"; }, kRequestMs)) << "[Login] b = " << testfiles::Narrow(Setting(L"b"));
+        EndPlayer(player);
+    }
+    EXPECT_EQ(Setting(L"a"), L"1");
+    EXPECT_EQ(Setting(L"c"), L"demo");
+    EXPECT_EQ(VelaUI::DecipherPassword(testfiles::ReadAll(DataFile(L"data"))), L"demo123");
+    standin::Reset();
+    {
+        PlayerProcess player;
+        HWND main = StartPlayer(player);
+        ASSERT_NE(main, nullptr);
+        // The login button is there: nobody is signed in.
+        HWND dialog = OpenLoginDialog(player);
+        ASSERT_NE(dialog, nullptr) << "no login dialog: the player signed in by itself";
+        EXPECT_EQ(Calls("Sylk42.User.Login"), 0u);
+        ::PostMessageW(dialog, WM_KEYDOWN, VK_ESCAPE, 1);
+        ASSERT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, 5000));
+        EndPlayer(player);
+    }
+    EXPECT_EQ(Calls("Sylk42.User.Login"), 0u);
+}
+
 // The tree holds the two local playlists and the online group with the user's playlists: with
 // more of them than the tree shows, the opened group makes the tree longer than its view. Its bar
 // shows, and the wheel and a click on the bar below its thumb bring the lower rows into view.

@@ -16,6 +16,8 @@
 #include "stat_report.h"
 #include "test_files.h"
 #include "vela_deployment.h"
+#include "vela_dialog.h"
+#include "win_owners.h"
 
 using namespace mainform;
 using namespace VelaUI;
@@ -334,12 +336,35 @@ TEST_F(AccountWindowTest, ALogoutThatIsNotConfirmedKeepsTheUserAndSaysWhy) {
     }
 }
 
+// Signed in with the automatic login and out again through the tray's message: signed out means
+// that the next start does not sign in by itself; the account and the password stay remembered.
+// A sign-out that cannot turn the automatic login off ("Set.ini" held by another program) is a
+// sign-out all the same, and the user learns that the settings were not saved.
+TEST_F(AccountWindowTest, ASignOutThatCannotTurnTheAutomaticLoginOffSaysSo) {
+    Open();
+    SignIn();
+    WriteSettings("[Login]\r\na=1\r\nb=1\r\nc=demo\r\n");
+    CScopedHandle hold(
+        ::CreateFileW(DataFile(L"Set.ini").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(hold.IsValid());
+    EXPECT_EQ(TipOf([&] { Click(L"BtnLogout"); }), L"设置未能保存：无法写入设置文件Set.ini");
+    EXPECT_TRUE(Visible(L"BtnLogin"));
+    EXPECT_EQ(form->GetPlayListCount(), 2);
+    EXPECT_EQ(Account.Token, L"");
+    hold.Close();
+    EXPECT_EQ(ReadSetting(L"Login", L"b"), L"1");
+    CloseWith(WM_CLOSE);
+}
+
 TEST_F(AccountWindowTest, TheTrayMessageSignsInThroughTheDialogAndOutAgain) {
+    WriteSettings("[Login]\r\na=0\r\nb=0\r\nc=\r\n");
     Open();
     formtest::DialogScript script;
     script.Then(kLoginClass, [](VelaDialogForm& dialog, HWND hDialog) {
         dialog.GetManager().FindControlByName(L"EditAccount")->SetText(L"demo");
         dialog.GetManager().FindControlByName(L"EditPWD")->SetText(L"demo123");
+        SelectOption(dialog.GetManager().FindControlByName(L"CheckBoxAuto"), true);
+        SelectOption(dialog.GetManager().FindControlByName(L"CheckBoxPWD"), true);
         formtest::PostClick(hDialog, dialog.GetManager().FindControlByName(L"BtnOK"));
     });
     script.Start();
@@ -347,9 +372,15 @@ TEST_F(AccountWindowTest, TheTrayMessageSignsInThroughTheDialogAndOutAgain) {
     ASSERT_TRUE(PumpUntil([&] { return script.Finished() && form->GetPlayListCount() == 4; }, 15000));
     EXPECT_EQ(Text(L"TextUserName"), L"Demo");
     EXPECT_EQ(RestCalls("Sylk42.User.Login").size(), 1u);
+    EXPECT_EQ(ReadSetting(L"Login", L"b"), L"1");
     ::PostMessageW(hWnd, WM_TRAYMENU_LOGIN, 0, 0);
     ASSERT_TRUE(PumpUntil([&] { return form->GetPlayListCount() == 2 && Visible(L"BtnLogin"); }, 15000));
     EXPECT_EQ(RestCalls("Sylk42.User.Logout").size(), 1u);
+    EXPECT_EQ(ReadSetting(L"Login", L"b"), L"0");
+    EXPECT_EQ(ReadSetting(L"Login", L"a"), L"1");
+    EXPECT_EQ(ReadSetting(L"Login", L"c"), L"demo");
+    EXPECT_EQ(LoadRememberedPassword(testfiles::PlayerDataFolder()), L"demo123");
+    EXPECT_EQ(RunAutomaticLogin(testfiles::PlayerDataFolder()), AutoLoginResult::NotAsked);
     // Message 1097 builds nothing for a user who is not signed in.
     ::PostMessageW(hWnd, WM_LOAD_ONLINE_PLAYLISTS, 0, 0);
     Pump(300);

@@ -13,6 +13,7 @@
 #include "standin_catalogue.h"
 #include "standin_client.h"
 #include "test_files.h"
+#include "win_owners.h"
 
 using namespace VelaUI;
 
@@ -293,6 +294,8 @@ TEST_F(AccountRequests, LoginWithoutAnAnswerSaysSo) {
     EXPECT_FALSE(testfiles::Exists(DataPath(L"login")));
 }
 
+// A confirmed logout also ends the automatic login (a signed-out account never signs in again
+// by itself) and leaves the remembered account and password; a refused one changes nothing.
 TEST_F(AccountRequests, LogoutSignsOutOnlyWhenTheServiceConfirms) {
     struct {
         const char* label;
@@ -315,13 +318,22 @@ TEST_F(AccountRequests, LogoutSignsOutOnlyWhenTheServiceConfirms) {
         standin::Reset();
         standin::SetAccount({"leaving", "pw", "80", "L", "tk80", "", "", "509", "\xE7\xB3\xBB\xE7\xBB\x9F\xE7\xB9\x81\xE5\xBF\x99"});
         if (c.behaviour[0] != '\0') standin::Control("behave", std::string("prefix=/api/rest/&b=") + standin::Escape(c.behaviour));
+        const std::wstring folder = testfiles::FreshDir(L"logout");
+        logintest::WriteSettings(folder, "1", "1", c.account);
+        ASSERT_TRUE(SaveRememberedPassword(folder, L"pw"));
+        const std::string remembered = testfiles::ReadAll(folder + L"\\data");
         ClearAccount();
         Account.AccountName = c.account;
         Account.Password = L"pw";
         Account.UserID = L"90001";
         Account.UserName = L"Demo";
         Account.Token = c.token;
-        EXPECT_EQ(SendLogoutRequest(), c.result);
+        EXPECT_EQ(SendLogoutRequest(folder), c.result ? LogoutResult::SignedOut : LogoutResult::Refused);
+        EXPECT_EQ(logintest::SettingOf(folder, L"b"), c.result ? L"0" : L"1");
+        EXPECT_EQ(logintest::SettingOf(folder, L"a"), L"1");
+        EXPECT_EQ(logintest::SettingOf(folder, L"c"), c.account);
+        EXPECT_EQ(testfiles::ReadAll(folder + L"\\data"), remembered);
+        testfiles::RemoveTree(folder);
         std::vector<std::string> lines = logintest::RestRequestLines("Sylk42.User.Logout");
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(logintest::SignedParams(lines[0]), c.params);
@@ -339,6 +351,29 @@ TEST_F(AccountRequests, LogoutSignsOutOnlyWhenTheServiceConfirms) {
         EXPECT_EQ(Account.LastCode, c.lastCode);
         EXPECT_EQ(Account.LastMsg, c.lastMsg);
     }
+}
+
+// Signed out all the same when "Set.ini" cannot be written, and the caller learns that the
+// automatic login is still on; without a "Set.ini" nothing signs in by itself anyway.
+TEST_F(AccountRequests, LogoutTellsWhenTheAutomaticLoginCouldNotBeTurnedOff) {
+    const std::wstring folder = testfiles::FreshDir(L"logout-held");
+    for (bool setIni : {true, false}) {
+        SCOPED_TRACE(setIni ? "Set.ini held by another program" : "no Set.ini");
+        ::DeleteFileW((folder + L"\\Set.ini").c_str());
+        if (setIni) logintest::WriteSettings(folder, "1", "1", L"demo");
+        CScopedHandle hold(setIni ? ::CreateFileW((folder + L"\\Set.ini").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                  nullptr, OPEN_EXISTING, 0, nullptr)
+                                  : INVALID_HANDLE_VALUE);
+        ASSERT_EQ(hold.IsValid(), setIni);
+        ClearAccount();
+        Account.AccountName = L"demo";
+        Account.Token = L"tok90001";
+        EXPECT_EQ(SendLogoutRequest(folder), setIni ? LogoutResult::AutoLoginKept : LogoutResult::SignedOut);
+        EXPECT_EQ(Account.Token, L"");
+        hold.Close();
+        EXPECT_EQ(logintest::SettingOf(folder, L"b"), setIni ? L"1" : L"<none>");
+    }
+    testfiles::RemoveTree(folder);
 }
 
 TEST_F(AccountRequests, AutomaticLoginFollowsTheSettings) {

@@ -21,6 +21,7 @@
 #include "standin_client.h"
 #include "test_files.h"
 #include "test_windows.h"
+#include "win_owners.h"
 
 using namespace VelaUI;
 using UIToolkit::CControlUI;
@@ -507,6 +508,45 @@ TEST_F(LoginFormTest, ARememberedPasswordRoundTripsWhole) {
     script = Script();
     script.Do([&] { formtest::PostKey(dialog, VK_ESCAPE); });
     EXPECT_EQ(Run(form), 1);
+}
+
+// The login stands when what it should remember cannot be written ("Set.ini" held by another
+// program without sharing writes, or no place for the password's file): the user is told, as
+// the options dialog tells it, and the parent hears of the login.
+TEST_F(LoginFormTest, ChoicesThatCannotBeRememberedAreToldAndTheLoginStands) {
+    const std::wstring folder = testfiles::PlayerDataFolder();
+    for (bool holdSettings : {true, false}) {
+        SCOPED_TRACE(holdSettings ? "Set.ini held" : "no place for the password's file");
+        logintest::ClearDataFolder();
+        logintest::WriteSettings(folder, "0", "0", L"");
+        const std::string settingsBefore = testfiles::ReadAll(folder + L"\\Set.ini");
+        CScopedHandle hold(holdSettings ? ::CreateFileW((folder + L"\\Set.ini").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                        nullptr, OPEN_EXISTING, 0, nullptr)
+                                        : INVALID_HANDLE_VALUE);
+        ASSERT_EQ(hold.IsValid(), holdSettings);
+        if (!holdSettings) {
+            ASSERT_TRUE(::CreateDirectoryW((folder + L"\\data").c_str(), nullptr));
+        }
+        g_parentMessages.clear();
+        VelaLoginForm* form = Open();
+        ASSERT_NE(form, nullptr);
+        Type(form, L"demo", L"demo123");
+        std::wstring tip;
+        script = Script();
+        script.Do([&] { formtest::PostClick(dialog, Find(form, L"CheckBoxAuto")); })
+            .Do([&] { Enter(form, Submit::ClickOK); })
+            .DismissTip(&tip);
+        EXPECT_EQ(Run(form), 1);
+        hold.Close();
+        ::RemoveDirectoryW((folder + L"\\data").c_str());
+        EXPECT_EQ(tip, L"设置未能保存：无法写入设置文件Set.ini");
+        EXPECT_EQ(g_parentMessages, std::vector<UINT>{WM_LOGIN_OK});
+        EXPECT_EQ(Account.Token, L"tok90001");
+        if (holdSettings) {
+            EXPECT_EQ(testfiles::ReadAll(folder + L"\\Set.ini"), settingsBefore);
+            EXPECT_FALSE(testfiles::Exists(folder + L"\\data"));
+        }
+    }
 }
 
 TEST_F(LoginFormTest, WithoutSetIniNothingIsRemembered) {

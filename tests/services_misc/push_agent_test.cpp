@@ -154,6 +154,41 @@ TEST_F(PushAgentTest, ConfigThatCannotBeWrittenKeepsMapAndFile) {
     EXPECT_EQ(config.Get("LAST_MESSAGE_ID", "unset"), "unset");
 }
 
+namespace {
+
+// The file's identity on its volume (changes only when another file takes its place).
+unsigned long long FileIndex(const std::wstring& path) {
+    CScopedHandle file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!file.IsValid() || !GetFileInformationByHandle(file.Get(), &info)) return 0;
+    return (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+}
+
+}  // namespace
+
+// Every message id rewrites the file: a complete new file takes its place, it is never cut and
+// written again in place (where a crash would leave it cut). When the new file cannot be written
+// the old one stays as it was.
+TEST_F(PushAgentTest, ConfigIsReplacedWholeAndNeverRewrittenInPlace) {
+    ASSERT_TRUE(testfiles::WriteAll(confPath_, "LAST_MESSAGE_ID=41\r\n"));
+    const unsigned long long before = FileIndex(confPath_);
+    ASSERT_NE(before, 0u);
+    AgentConfig config(confPath_);
+    MSIPAgent agent(nullptr, &config);
+    EXPECT_EQ(agent.NextMessageId(), 42);
+    EXPECT_EQ(testfiles::ReadAll(confPath_), "LAST_MESSAGE_ID=42\r\n");
+    EXPECT_NE(FileIndex(confPath_), before) << "written over in place";
+    EXPECT_FALSE(testfiles::Exists(confPath_ + L".tmp"));
+
+    // The new file's place beside the old one is taken: nothing is written, the old file stays.
+    ASSERT_TRUE(CreateDirectoryW((confPath_ + L".tmp").c_str(), nullptr));
+    EXPECT_FALSE(config.Set("LAST_MESSAGE_ID", "43"));
+    EXPECT_EQ(testfiles::ReadAll(confPath_), "LAST_MESSAGE_ID=42\r\n");
+    EXPECT_EQ(config.Get("LAST_MESSAGE_ID"), "42");
+    RemoveDirectoryW((confPath_ + L".tmp").c_str());
+}
+
 TEST_F(PushAgentTest, DefaultConfigAndLogLiveBesideTheProgram) {
     // The folder this test program was built into, as the build knows it.
     const std::wstring folder = testfiles::FromUnixPath(VELA_TEST_PROGRAM_DIR) + L"\\";

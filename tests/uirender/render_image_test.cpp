@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
+#include "image_check.h"
 #include "render_engine.h"
 #include "render_test_support.h"
 #include "test_files.h"
@@ -58,6 +60,53 @@ std::vector<uint32_t> DibPixels(const UIImageInfo* image) {
     ::GetObjectW(image->bitmap, sizeof(dib), &dib);
     const uint32_t* bits = static_cast<const uint32_t*>(dib.dsBm.bmBits);
     return std::vector<uint32_t>(bits, bits + image->width * image->height);
+}
+
+UIImageInfo* LoadFromBytes(const std::string& bytes) {
+    return CUIRenderer::LoadImageFromMemory(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0);
+}
+
+bool SoundStructure(const std::string& bytes) {
+    return ImageStructureIsSound(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+// Hexadecimal digits in groups separated by blanks.
+std::string Unhex(const std::string& hex) {
+    std::string digits;
+    for (char c : hex) {
+        if (c != ' ') digits.push_back(c);
+    }
+    std::string bytes;
+    for (size_t i = 0; i + 1 < digits.size(); i += 2) {
+        bytes.push_back(static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+// 16 x 8 pixels, the left half red and the right half blue, as a sequential and as a
+// progressive JPEG (every Huffman table defined just before the scans that need it).
+std::string JpegFixture(const wchar_t* name) {
+    return testfiles::ReadAll(testfiles::FromUnixPath(VELA_UIRENDER_IMAGES) + L"\\" + name);
+}
+
+// The bytes without the table definition (DHT segment) that starts with this table: its class
+// (0 DC, 1 AC) in the high and its slot in the low four bits.
+std::string WithoutTable(const std::string& jpeg, unsigned char classAndSlot) {
+    for (size_t at = jpeg.find("\xFF\xC4"); at != std::string::npos; at = jpeg.find("\xFF\xC4", at + 2)) {
+        if (static_cast<unsigned char>(jpeg[at + 4]) != classAndSlot) continue;
+        const size_t length = (static_cast<unsigned char>(jpeg[at + 2]) << 8) | static_cast<unsigned char>(jpeg[at + 3]);
+        return jpeg.substr(0, at) + jpeg.substr(at + 2 + length);
+    }
+    return "no such table";
+}
+
+// A 1 x 1 PNG whose data chunk claims 0x7FFFFFF0 bytes, far more than the file holds.
+std::string PngClaimingHugeData() {
+    std::string png = EncodePng(1, 1, SolidPixels(1, 1, kRed));
+    const size_t idat = png.find("IDAT") - 4;
+    const char claim[4] = {'\x7F', '\xFF', '\xFF', '\xF0'};
+    png.replace(idat, 4, claim, 4);
+    return png;
 }
 
 }  // namespace
@@ -199,6 +248,85 @@ TEST(ImageLoading, OnlyTheFormatsOfSkinsAreDecoded) {
         EXPECT_EQ(DibPixels(image)[0], 0xFFFF0000u) << c.what;
         CUIRenderer::FreeImage(image);
     }
+}
+
+// Files shaped to make the decoder use tables they never defined, or reserve memory they cannot
+// fill, never reach it; sound JPEGs, sequential and progressive, still load.
+TEST(ImageLoading, HostileStructuresAreRefusedBeforeDecodingAndSoundJpegsLoad) {
+    const std::string baseline = JpegFixture(L"halves.jpg");
+    const std::string progressive = JpegFixture(L"halves-progressive.jpg");
+    ASSERT_FALSE(baseline.empty());
+    ASSERT_FALSE(progressive.empty());
+    // A progressive frame and one AC scan, no table at all: 30 bytes, its scan header cut short,
+    // and the same with the header whole.
+    const std::string scanWithoutTables = Unhex("ffd8 ffc2 0011 0800 0400 0603 0111 0002 1101 0311 01ff da00 0801 0100 0408");
+    // A sequential scan ahead of the frame header.
+    const std::string scanFirst = baseline.substr(0, 2) + baseline.substr(baseline.find("\xFF\xDA"), 14) + baseline.substr(2);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool sound;
+    } cases[] = {
+        {"sequential", baseline, true},
+        {"progressive, its DC scan naming AC tables defined only later", progressive, true},
+        {"progressive scan without tables", scanWithoutTables, false},
+        {"the same, its scan header whole", scanWithoutTables + std::string(1, '\0'), false},
+        {"progressive AC scan whose table was never defined", WithoutTable(progressive, 0x10), false},
+        {"sequential scan without its AC table", WithoutTable(baseline, 0x11), false},
+        {"sequential scan without its DC table", WithoutTable(baseline, 0x01), false},
+        {"scan before the frame header", scanFirst, false},
+        {"table definition cut by the end", baseline.substr(0, baseline.find("\xFF\xC4") + 10), false},
+        {"png", EncodePng(2, 2, SolidPixels(2, 2, kRed)), true},
+        {"png whose data chunk claims 2 GiB", PngClaimingHugeData(), false},
+        {"not an image", "GIF87a? no, nothing", true},  // the decoder's own judgement
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SoundStructure(c.bytes), c.sound);
+        UIImageInfo* image = LoadFromBytes(c.bytes);
+        if (!c.sound) {
+            EXPECT_EQ(image, nullptr);
+        }
+        if (image != nullptr) CUIRenderer::FreeImage(image);
+    }
+
+    for (const std::string* jpeg : {&baseline, &progressive}) {
+        UIImageInfo* image = LoadFromBytes(*jpeg);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->width, 16);
+        EXPECT_EQ(image->height, 8);
+        EXPECT_FALSE(image->hasAlpha);
+        const std::vector<uint32_t> bits = DibPixels(image);
+        EXPECT_TRUE(Near(bits[3 * 16 + 2] & 0xFFFFFF, 255, 0, 0, 8)) << std::hex << bits[3 * 16 + 2];
+        EXPECT_TRUE(Near(bits[3 * 16 + 13] & 0xFFFFFF, 0, 0, 255, 8)) << std::hex << bits[3 * 16 + 13];
+        CUIRenderer::FreeImage(image);
+    }
+}
+
+// A hostile file in the skin's archive draws nothing in its place, like any broken image, and
+// the program goes on: the next image of the same archive draws.
+TEST(ImageLoading, AHostileFileInTheSkinArchiveShowsNothing) {
+    ManagerFixture fixture;
+    const std::string hostile = Unhex("ffd8 ffc2 0011 0800 0400 0603 0111 0002 1101 0311 01ff da00 0801 0100 0408");
+    const std::string progressive = JpegFixture(L"halves-progressive.jpg");
+    fixture.WriteResource(L"skin.zip", rendertest::MakeStoredZip({{"hostile.jpg", hostile},
+                                                                  {"no-table.jpg", WithoutTable(progressive, 0x10)},
+                                                                  {"huge.png", PngClaimingHugeData()},
+                                                                  {"good.jpg", progressive}}));
+    CWindowManagerUI::SetResourceZip(L"skin.zip", true);
+    Surface surface(16, 8);
+    const RECT rc = {0, 0, 16, 8};
+    for (const wchar_t* name : {L"hostile.jpg", L"no-table.jpg", L"huge.png"}) {
+        SCOPED_TRACE(testfiles::Narrow(name));
+        EXPECT_TRUE(CUIRenderer::DrawImageString(surface.dc(), &fixture.manager(), rc, rc, name));
+        EXPECT_EQ(fixture.manager().GetImageEx(name), nullptr);
+        EXPECT_EQ(surface.Pixel(2, 3), kWhite);
+        EXPECT_EQ(surface.Pixel(13, 3), kWhite);
+    }
+    EXPECT_TRUE(::IsWindow(fixture.window()));
+    EXPECT_TRUE(CUIRenderer::DrawImageString(surface.dc(), &fixture.manager(), rc, rc, L"good.jpg"));
+    EXPECT_TRUE(Near(surface.Pixel(2, 3), 255, 0, 0, 8)) << std::hex << surface.Pixel(2, 3);
+    CWindowManagerUI::SetResourceZip(L"", false);
 }
 
 TEST(ImageLoading, BrokenImagesGiveNoImage) {

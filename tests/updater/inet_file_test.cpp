@@ -27,6 +27,7 @@ public:
     struct Done {
         DWORD code = 0xFFFF;
         int kind = -1;
+        LPARAM id = 0;
     };
     // Pumps until WM_JOB_DONE arrives (or the time is up).
     Done WaitDone(DWORD timeoutMs = 30000) {
@@ -35,10 +36,14 @@ public:
         while (GetTickCount() - start < timeoutMs) {
             MSG msg;
             while (PeekMessageW(&msg, hwnd_, 0, 0, PM_REMOVE)) {
-                if (msg.message == WM_JOB_PROGRESS) chunks.push_back(LOWORD(msg.wParam));
+                if (msg.message == WM_JOB_PROGRESS) {
+                    chunks.push_back(LOWORD(msg.wParam));
+                    progressIds.push_back(msg.lParam);
+                }
                 if (msg.message == WM_JOB_DONE) {
                     done.code = LOWORD(msg.wParam);
                     done.kind = HIWORD(msg.wParam);
+                    done.id = msg.lParam;
                     return done;
                 }
             }
@@ -47,6 +52,7 @@ public:
         return done;
     }
     std::vector<WORD> chunks;
+    std::vector<LPARAM> progressIds;  // what each progress message carried
 
 private:
     HWND hwnd_;
@@ -87,6 +93,11 @@ TEST(InetFile, FetchesWithTheRequestedHeadersAndPostsProgressPerShownPercent) {
     JobListener::Done done = listener.WaitDone();
     EXPECT_EQ(done.code, 0u);
     EXPECT_EQ(done.kind, kJobFile);
+    // The messages name the job by its id, and its end is recorded before they say so.
+    EXPECT_EQ(done.id, static_cast<LPARAM>(file->Id()));
+    EXPECT_EQ(listener.progressIds, std::vector<LPARAM>(listener.chunks.size(), static_cast<LPARAM>(file->Id())));
+    EXPECT_TRUE(file->HasEnded());
+    EXPECT_EQ(file->Result(), 0u);
     ASSERT_FALSE(listener.chunks.empty());
     EXPECT_LE(listener.chunks.size(), 2u);  // the body may come in two reads, never in more steps
     unsigned sum = 0;
@@ -121,6 +132,28 @@ TEST(InetFile, FetchesWithTheRequestedHeadersAndPostsProgressPerShownPercent) {
     EXPECT_EQ(log[0].rfind("GET /files/job.bin HTTP/1.0", 0), 0u) << log[0];
     EXPECT_NE(log[0].find("Accept: */*"), std::string::npos) << log[0];
     EXPECT_NE(log[0].find("User-Agent: "), std::string::npos) << log[0];
+}
+
+// Jobs are told apart by their ids: never 0, never repeated, and the queue finds only its own.
+TEST(InetFile, TheQueueFindsItsJobsByIdAndNothingElse) {
+    CInetFiles queue;
+    CInetFile* first = new CInetFile();
+    CInetFile* second = new CInetFile();
+    EXPECT_NE(first->Id(), 0u);
+    EXPECT_NE(first->Id(), second->Id());
+    EXPECT_FALSE(first->HasEnded());
+    queue.Add(first);
+    queue.Add(second);
+    const uint32_t firstId = first->Id();
+    EXPECT_EQ(queue.Find(firstId), first);
+    EXPECT_EQ(queue.Find(second->Id()), second);
+    EXPECT_EQ(queue.Find(0), nullptr);
+    CInetFile outside;
+    EXPECT_EQ(queue.Find(outside.Id()), nullptr);
+    queue.Remove(first);
+    EXPECT_EQ(queue.Find(firstId), nullptr);  // gone: its late messages find nothing
+    CInetFile later;
+    EXPECT_NE(later.Id(), firstId);
 }
 
 TEST(InetFile, ProgressStepsAreTheFirstBytesThenWholePercentsOr64KiBWithoutALength) {

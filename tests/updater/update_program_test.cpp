@@ -317,6 +317,52 @@ TEST_F(UpdateProgram, InstallsWhatIsMissingOrOlderRunsAndRegistersThenClosesWith
     EXPECT_EQ(PlayerStarts(), "Update_IDOK\n");
 }
 
+// Any program can post the job messages' numbers to the dialog. While a file downloads, posts
+// with values that are no job of the dialog's (nothing, small numbers such as the finished list
+// jobs had, addresses, all bits set) neither end the updater nor change what it does: it
+// installs the file whole and logs exactly what it logs without them.
+TEST_F(UpdateProgram, JobMessagesPostedByAnotherProgramChangeNothing) {
+    const std::string body(60000, 'q');
+    ListEntry slow = Served("slow.bin", body, "?_b=slow=40000");
+    PutUpdateDocument("lists/b.xml", FileListXml({slow}, "utf-8"));
+
+    Updater updater;
+    ASSERT_TRUE(updater.Start(updateExe, L""));
+    ASSERT_TRUE(updater.WaitForLine(L"正在更新文件：slow.bin")) << updater.LogText();
+    std::vector<LPARAM> values = {0, -1, 0x10, 0x7FFF0000, static_cast<LPARAM>(~static_cast<ULONG_PTR>(0) >> 1)};
+    for (LPARAM small = 1; small <= 64; ++small) values.push_back(small);  // the jobs' ids among them
+    for (LPARAM value : values) {
+        for (UINT message : {WM_USER + 100u, WM_USER + 101u}) {
+            for (WPARAM w : {WPARAM(0), WPARAM(MAKEWPARAM(0, 2)), WPARAM(MAKEWPARAM(6, 1))}) {
+                ASSERT_TRUE(PostMessageW(updater.Dialog(), message, w, value)) << "the updater is gone";
+            }
+        }
+    }
+    ASSERT_TRUE(updater.WaitForLine(L"更新完毕")) << updater.LogText();
+    const std::vector<std::wstring> expected = {
+        L"正在连接获取服务器列表",
+        L"获取服务器列表成功,共取得 3 个可选服务器",
+        L"正在连接：Beta 服务器",
+        L"获取更新文件列表成功：Beta 服务器",
+        L"需更新文件总数: 1, 文件总长度: 58 KB",
+        L"正在更新文件：slow.bin",
+        L"下载文件成功 [slow.bin]",
+        L"更新完毕",
+    };
+    EXPECT_EQ(updater.Log(), expected) << updater.LogText();
+    EXPECT_EQ(Installed(L"slow.bin"), body);
+    EXPECT_EQ(standin::RequestsMatching("/clientupdate/files/slow.bin").size(), 1u);
+
+    // Once every job has ended, late posts for any of them are ignored as well: the close
+    // posted behind them still finds the updater there.
+    for (LPARAM value : values) {
+        for (UINT message : {WM_USER + 100u, WM_USER + 101u}) PostMessageW(updater.Dialog(), message, 0, value);
+    }
+    PostMessageW(updater.Dialog(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ASSERT_TRUE(updater.WaitForExit());
+    EXPECT_EQ(PlayerStarts(), "Update_IDOK\n");
+}
+
 TEST_F(UpdateProgram, AFailedFileLeavesTheOldOneAndTheNextStillInstallsThenCancel) {
     const std::wstring names[] = {L"f404.txt", L"fhttps.txt", L"nofolder.txt", L"fcut.txt", L"held.txt", L"ok.txt"};
     for (const std::wstring& name : names) OldFile(name, "old " + testfiles::Narrow(name));

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "gdi_owners.h"
+#include "image_check.h"
 #include "render_internal.h"
 #include "resource_reader.h"
 #include "window_manager.h"
@@ -24,6 +26,12 @@
 #define STBI_ONLY_BMP
 #define STBI_ONLY_GIF
 #define STBI_MAX_DIMENSIONS 16384
+// The decoder keeps some of its state (tables a file defines) in memory it does not clear; a
+// file that uses such state without defining it would see whatever the heap held. Cleared
+// memory makes that state the same every time.
+#define STBI_MALLOC(size) std::calloc(1, size)
+#define STBI_REALLOC(pointer, size) std::realloc(pointer, size)
+#define STBI_FREE(pointer) std::free(pointer)
 #include <stb_image.h>
 
 namespace UIToolkit {
@@ -66,6 +74,7 @@ const unsigned char* BytesOf(const std::string& bytes) { return reinterpret_cast
 
 UIImageInfo* CUIRenderer::LoadImageFromMemory(const unsigned char* data, size_t size, DWORD mask) {
     if (!data || size == 0 || size > kMaxImageBytes) return nullptr;
+    if (!ImageStructureIsSound(data, size)) return nullptr;
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels))
         return nullptr;

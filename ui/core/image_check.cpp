@@ -1,0 +1,172 @@
+#include "image_check.h"
+
+#include <cstdint>
+
+namespace UIToolkit {
+
+namespace {
+
+// ---- JPEG ----
+
+const unsigned char kMarkerStart = 0xFF;
+const unsigned char kStartOfImage = 0xD8;
+const unsigned char kEndOfImage = 0xD9;
+const unsigned char kDefineHuffman = 0xC4;
+const unsigned char kStartOfScan = 0xDA;
+const int kHuffmanSlots = 4;
+
+// The decoder takes a file for a JPEG when it begins with 0xFF, any fill bytes, then SOI.
+bool LooksLikeJpeg(const unsigned char* data, size_t size) {
+    if (size < 2 || data[0] != kMarkerStart) return false;
+    size_t at = 1;
+    while (at < size && data[at] == kMarkerStart) ++at;
+    return at < size && data[at] == kStartOfImage;
+}
+
+bool IsRestart(unsigned char marker) { return marker >= 0xD0 && marker <= 0xD7; }
+
+// Frame headers: SOF0 to SOF15 but DHT, JPG and DAC.
+bool IsFrameHeader(unsigned char marker) {
+    return marker >= 0xC0 && marker <= 0xCF && marker != kDefineHuffman && marker != 0xC8 && marker != 0xCC;
+}
+
+bool IsProgressiveFrame(unsigned char marker) {
+    return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+}
+
+struct HuffmanTables {
+    bool dc[kHuffmanSlots] = {};
+    bool ac[kHuffmanSlots] = {};
+};
+
+// The tables one DHT segment defines; false when the segment does not hold them whole.
+bool ReadHuffmanTables(const unsigned char* segment, size_t length, HuffmanTables& tables) {
+    size_t at = 0;
+    while (at < length) {
+        if (length - at < 17) return false;
+        const int tableClass = segment[at] >> 4;
+        const int slot = segment[at] & 15;
+        if (tableClass > 1 || slot >= kHuffmanSlots) return false;
+        size_t symbols = 0;
+        for (size_t i = 1; i <= 16; ++i) symbols += segment[at + i];
+        if (length - at - 17 < symbols) return false;
+        (tableClass == 0 ? tables.dc : tables.ac)[slot] = true;
+        at += 17 + symbols;
+    }
+    return true;
+}
+
+// Whether every table the scan decodes with was defined. A progressive DC refinement reads bits
+// without a table, and a progressive scan is either DC or AC, so its other selector is unused.
+bool ScanTablesDefined(const unsigned char* segment, size_t length, bool progressive, const HuffmanTables& tables) {
+    if (length < 1) return false;
+    const size_t components = segment[0];
+    if (length < 1 + 2 * components + 3) return false;
+    const unsigned char spectralStart = segment[1 + 2 * components];
+    const unsigned char approximationHigh = segment[3 + 2 * components] >> 4;
+    for (size_t i = 0; i < components; ++i) {
+        const int dcSlot = segment[2 + 2 * i] >> 4;
+        const int acSlot = segment[2 + 2 * i] & 15;
+        if (dcSlot >= kHuffmanSlots || acSlot >= kHuffmanSlots) return false;
+        const bool needsDc = !progressive || (spectralStart == 0 && approximationHigh == 0);
+        const bool needsAc = !progressive || spectralStart != 0;
+        if ((needsDc && !tables.dc[dcSlot]) || (needsAc && !tables.ac[acSlot])) return false;
+    }
+    return true;
+}
+
+// The position after the entropy-coded data that starts at from: the 0xFF of the next marker
+// that is not a stuffed byte or a restart, or size.
+size_t SkipEntropyCodedData(const unsigned char* data, size_t size, size_t from) {
+    size_t at = from;
+    while (at < size) {
+        if (data[at] != kMarkerStart) {
+            ++at;
+            continue;
+        }
+        size_t next = at + 1;
+        while (next < size && data[next] == kMarkerStart) ++next;
+        if (next >= size) return size;
+        if (data[next] != 0x00 && !IsRestart(data[next])) return at;
+        at = next + 1;
+    }
+    return size;
+}
+
+// Walks the markers as the decoder meets them: bytes between segments are passed over up to the
+// next 0xFF, segments by their length, scans up to the marker that ends their data.
+bool JpegIsSound(const unsigned char* data, size_t size) {
+    HuffmanTables tables;
+    bool frame = false;
+    bool progressive = false;
+    size_t at = 0;
+    while (at < size && data[at] == kMarkerStart) ++at;
+    ++at;  // SOI
+    for (;;) {
+        while (at < size && data[at] != kMarkerStart) ++at;
+        while (at < size && data[at] == kMarkerStart) ++at;
+        if (at >= size) return true;
+        const unsigned char marker = data[at++];
+        if (marker == kEndOfImage) return true;
+        if (marker == 0x00 || marker == 0x01 || IsRestart(marker) || marker == kStartOfImage) continue;
+        if (size - at < 2) return false;
+        const size_t length = (static_cast<size_t>(data[at]) << 8) | data[at + 1];
+        if (length < 2 || length > size - at) return false;
+        const unsigned char* segment = data + at + 2;
+        const size_t segmentLength = length - 2;
+        at += length;
+        if (IsFrameHeader(marker)) {
+            frame = true;
+            progressive = IsProgressiveFrame(marker);
+        } else if (marker == kDefineHuffman) {
+            if (!ReadHuffmanTables(segment, segmentLength, tables)) return false;
+        } else if (marker == kStartOfScan) {
+            if (!frame || !ScanTablesDefined(segment, segmentLength, progressive, tables)) return false;
+            at = SkipEntropyCodedData(data, size, at);
+        }
+    }
+}
+
+// ---- PNG ----
+
+const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+bool LooksLikePng(const unsigned char* data, size_t size) {
+    if (size < sizeof kPngSignature) return false;
+    for (size_t i = 0; i < sizeof kPngSignature; ++i) {
+        if (data[i] != kPngSignature[i]) return false;
+    }
+    return true;
+}
+
+uint32_t BigEndian32(const unsigned char* bytes) {
+    return (static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16) |
+           (static_cast<uint32_t>(bytes[2]) << 8) | bytes[3];
+}
+
+// Every chunk's data must lie within the file (its CRC may be cut: the decoder does not read it).
+bool PngIsSound(const unsigned char* data, size_t size) {
+    size_t at = sizeof kPngSignature;
+    while (size - at >= 8) {
+        const uint32_t length = BigEndian32(data + at);
+        const bool last = BigEndian32(data + at + 4) == 0x49454E44;  // "IEND"
+        at += 8;
+        if (length > size - at) return false;
+        if (last) return true;
+        at += length;
+        if (size - at < 4) return true;
+        at += 4;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ImageStructureIsSound(const unsigned char* data, size_t size) {
+    if (data == nullptr) return false;
+    if (LooksLikeJpeg(data, size)) return JpegIsSound(data, size);
+    if (LooksLikePng(data, size)) return PngIsSound(data, size);
+    return true;
+}
+
+}  // namespace UIToolkit

@@ -1,0 +1,20 @@
+// A look at the structure of an image file before it is decoded: the files that would make the
+// decoder work with state the file never set, or reserve memory the file cannot fill, are
+// refused. Skin files can be replaced or damaged; such a file then shows nothing, like any other
+// that cannot be decoded.
+#pragma once
+
+#include <cstddef>
+
+namespace UIToolkit {
+
+// False for
+// - a JPEG with a scan before any frame header, or a scan that decodes with a Huffman table no
+//   table definition before it set up (both tables of a sequential scan; the DC table of a first
+//   progressive DC scan; the AC table of a progressive AC scan), or with a segment cut off by the
+//   end of the file;
+// - a PNG with a chunk that claims more data than the file holds after its header.
+// True for everything else, which the decoder judges on its own.
+bool ImageStructureIsSound(const unsigned char* data, size_t size);
+
+}  // namespace UIToolkit
