@@ -188,6 +188,10 @@ harness_start_wine() {  # the Wine prefix and server of the current route, and i
   for slot in 0 $(harness_started_slots); do
     prefix=$(harness_slot_prefix "$slot")
     # Wine's sockets are made by its server: a slot's server lives in the slot's network namespace.
+    # A server that an interrupted run left for the prefix would serve this run from the old
+    # run's namespace, where no stand-in answers any more: it is ended first.
+    WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
+    WINEPREFIX="$prefix" wineserver -w >/dev/null 2>&1 || true
     harness_in_slot_netns "$slot" env WINEPREFIX="$prefix" wineserver -p
     HARNESS_PREFIXES+=("$prefix")
     harness_prepare_prefix "$slot" &
