@@ -734,8 +734,9 @@ TEST_F(AudioHttpStreamTest, FollowsAbsoluteAndRelativeRedirects) {
     }
 }
 
-TEST_F(AudioHttpStreamTest, ASlowServerIsWaitedForAsLongAsAnyRequestWaits) {
-    // Every answer's header comes 1.5 s late, the ranged ones for a read far ahead too.
+TEST_F(AudioHttpStreamTest, ASlowServerIsWaitedFor) {
+    // Every answer's header comes 1.5 s late, the ranged ones for a read far ahead too: within
+    // the silence that a connection may keep.
     standin::Control("behave", "prefix=/files/stream.bin&b=" + standin::Escape("delay=1500;slow=40000"));
     ASSERT_EQ(Open(), S_OK);
     EXPECT_EQ(ReadAt(0, 1000), m_bytes.substr(0, 1000));
@@ -778,4 +779,40 @@ TEST_F(AudioHttpStreamTest, ABogusLengthCommitsNoMemoryUpFront) {
     HRESULT hr = S_OK;
     EXPECT_EQ(ReadAt(300000, 1000, &hr), "");
     EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+}
+
+// A server that goes silent: a connection that brings nothing for a while is asked again from
+// where it broke off, and once nothing at all has come for longer the stream gives up, saying so.
+TEST_F(AudioHttpStreamTest, ASilentServerIsAskedAgainThenGivenUp) {
+    struct Case {
+        const char* later;  // how the connections after the first, silent after 1000 bytes, behave
+        bool whole;
+    } cases[] = {{"", true}, {"stall=0", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.later);
+        standin::Reset();
+        standin::PutFile("stream.bin", m_bytes);
+        standin::Control("behave", "prefix=/files/stream.bin&count=1&b=" + standin::Escape("stall=1000"));
+        if (*c.later) standin::Control("behave", "prefix=/files/stream.bin&b=" + standin::Escape(c.later));
+        ASSERT_EQ(Open(), S_OK);
+        HRESULT hr = S_OK;
+        const std::string read = ReadAt(5000, 1000, &hr);
+        if (c.whole) {
+            EXPECT_EQ(read, m_bytes.substr(5000, 1000));
+            EXPECT_EQ(ReadAt(299000, 1000), m_bytes.substr(299000));
+            EXPECT_EQ(m_stream->Failure(), S_OK);
+            EXPECT_EQ(m_stream->SilentMs(), 0u);  // everything is here
+        } else {
+            EXPECT_EQ(read, "");
+            EXPECT_EQ(hr, CAudioHttpStream::kStalled);
+            EXPECT_EQ(m_stream->Failure(), CAudioHttpStream::kStalled);
+            // Asked again from where the first connection broke off, more than once.
+            size_t askedAgain = 0;
+        for (const std::string& request : standin::RequestsMatching("stream.bin"))
+            askedAgain += request.find("Range: bytes=1000-") != std::string::npos ? 1 : 0;
+        EXPECT_GE(askedAgain, 2u);
+        }
+        m_stream->Release();
+        m_stream = nullptr;
+    }
 }
