@@ -77,6 +77,7 @@ CAudioPlay::CAudioPlay()
       m_runStart(0),
       m_playedEnd(0),
       m_queuedEnd(0),
+      m_readerReached(0),
       m_runBlocks(0),
       m_clockRun(0),
       m_clockTime(0) {}
@@ -603,6 +604,16 @@ HRESULT STDMETHODCALLTYPE CAudioPlay::OnStatus(WmReader::WMT_STATUS status, HRES
     return S_OK;
 }
 
+HRESULT STDMETHODCALLTYPE CAudioPlay::OnTime(QWORD time, void* context) {
+    {
+        CSectionGuard blocks(m_blockLock);
+        if (!IsCurrentRun(context)) return S_OK;
+        if (time > m_readerReached) m_readerReached = time;
+    }
+    if (m_userClock && m_waveOutThreadId) PostThreadMessageW(m_waveOutThreadId, kAdvanceClockMessage, 0, 0);
+    return S_OK;
+}
+
 HRESULT STDMETHODCALLTYPE CAudioPlay::OnSample(DWORD outputNum, QWORD sampleTime, QWORD sampleDuration, DWORD,
                                                WmReader::INSSBuffer* sample, void* context) {
     if (static_cast<LONG>(outputNum) != m_audioOutput || !sample) return S_OK;
@@ -679,6 +690,7 @@ LONG CAudioPlay::BeginRun(QWORD startTime) {
     m_runStart = startTime;
     m_playedEnd = startTime;
     m_queuedEnd = startTime;
+    m_readerReached = 0;
     m_runBlocks = 0;
     return run;
 }
@@ -782,7 +794,14 @@ void CAudioPlay::AdvanceReaderClock(bool again) {
         CSectionGuard blocks(m_blockLock);
         run = m_run;
         time = std::max(m_playedEnd, m_runStart) + kLeadMs * kTicksPerMillisecond;
-        if (m_runBlocks < 2) time = std::max(time, m_queuedEnd + kNextBlockSlack);
+        if (m_runBlocks < 2) {
+            time = std::max(time, m_queuedEnd + kNextBlockSlack);
+            // The reader had nothing more up to the time it was given: its next sample lies
+            // further on (the item's times jump there), and no block that could move the clock
+            // on will come back from the device. The lead once more past where it stands.
+            if (run == m_clockRun && m_readerReached >= m_clockTime)
+                time = std::max(time, m_readerReached + kLeadMs * kTicksPerMillisecond);
+        }
     }
     if (!again && run == m_clockRun && time <= m_clockTime) return;
     m_clockRun = run;
@@ -819,14 +838,28 @@ std::wstring CAudioPlay::FormatProgressText(QWORD position, QWORD duration) {
     return text;
 }
 
-void CAudioPlay::ReportProgress(QWORD position, QWORD duration) {
+void CAudioPlay::ReportProgress(QWORD position, QWORD duration) { SendProgress(position, duration, 0); }
+
+void CAudioPlay::ReportRunProgress(LONG run, QWORD position) { SendProgress(position, ReportedDuration(), run); }
+
+bool CAudioPlay::IsRunNow(LONG run) {
+    CSectionGuard blocks(m_blockLock);
+    return run == m_run;
+}
+
+// run 0: whatever run is current.
+void CAudioPlay::SendProgress(QWORD position, QWORD duration, LONG run) {
     if (m_progressSuspended) return;
     HWND window = m_notifyWindow;
     if (!window || !IsWindow(window)) return;
     std::wstring text = FormatProgressText(position, duration);
     DWORD milliseconds = static_cast<DWORD>(position / kTicksPerMillisecond);
+    // Counted before anything is looked at: a reader call (a start at a new position among them)
+    // waits for a report counted before it, and a report counted after it sees the call, or the
+    // run that the start began, and is dropped. So once Start returns, no position of an earlier
+    // run reaches the window.
     InterlockedIncrement(&m_progressSends);
-    if (InterlockedCompareExchange(&m_readerCalls, 0, 0) == 0) {
+    if (InterlockedCompareExchange(&m_readerCalls, 0, 0) == 0 && (run == 0 || IsRunNow(run))) {
         SendMessageW(window, WM_PLAYER_PROGRESS, 0, static_cast<LPARAM>(milliseconds));
         SendMessageW(window, WM_PLAYER_PROGRESS, 1, reinterpret_cast<LPARAM>(text.c_str()));
     }
@@ -910,10 +943,10 @@ void CAudioPlay::OnBlockDone(WAVEHDR* block) {
         CSectionGuard lock(m_deviceLock);
         if (m_waveOut) result = waveOutUnprepareHeader(m_waveOut, block, sizeof(WAVEHDR));
     }
-    LocalFree(block);
     // What is heard now: the start of the run's next block, the end of this one.
     bool played = false;
     bool report = false;
+    LONG run = 0;
     QWORD position = 0;
     {
         CSectionGuard blocks(m_blockLock);
@@ -924,12 +957,16 @@ void CAudioPlay::OnBlockDone(WAVEHDR* block) {
                 --m_runBlocks;
                 if (it->end > m_playedEnd) m_playedEnd = it->end;
                 report = m_runBlocks > 0;
+                run = it->run;
                 position = it->end;
             }
             m_queued.erase(it);
             break;
         }
     }
+    // Freed only once it is off the list: a new block may get its address at once, and the list
+    // knows its blocks by their addresses.
+    LocalFree(block);
     // The block is gone whatever the device said, so it is no longer in flight.
     InterlockedDecrement(&m_buffersInFlight);
     if (result == MMSYSERR_NOTSUPPORTED) {
@@ -938,6 +975,6 @@ void CAudioPlay::OnBlockDone(WAVEHDR* block) {
         EndOfPlayback(false);
     }
     if (played) AdvanceReaderClock(false);
-    if (report) ReportProgress(position, m_broadcast ? 0 : m_duration);
+    if (report) ReportRunProgress(run, position);
     PostFinalStateWhenDrained();
 }

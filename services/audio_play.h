@@ -62,7 +62,8 @@ public:
     // IWMReaderCallbackAdvanced: only the clock's report is of use; samples come to OnSample.
     HRESULT STDMETHODCALLTYPE OnStreamSample(WORD, WmReader::QWORD, WmReader::QWORD, DWORD, WmReader::INSSBuffer*,
                                              void*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnTime(WmReader::QWORD, void*) override { return S_OK; }
+    // The reader has delivered everything up to the time its clock was given, and waits for more.
+    HRESULT STDMETHODCALLTYPE OnTime(WmReader::QWORD time, void* context) override;
     HRESULT STDMETHODCALLTYPE OnStreamSelection(WORD, WORD*, WmReader::WMT_STREAM_SELECTION*, void*) override {
         return S_OK;
     }
@@ -103,6 +104,8 @@ public:
     HRESULT GetVolume(DWORD* volume);
 
     WmReader::QWORD GetDuration() const { return m_duration; }
+    // The duration that the progress reports of the playing item carry: 0 for a broadcast.
+    WmReader::QWORD ReportedDuration() const { return m_broadcast ? 0 : m_duration; }
     BOOL IsSeekable() const { return m_seekable; }
     BOOL IsBroadcast() const { return m_broadcast; }
     // While set, no progress is reported.
@@ -156,6 +159,10 @@ private:
     void PostFinalStateWhenDrained();
     void PostState(AudioPlayState state);
     void OnBlockDone(WAVEHDR* block);
+    // Sends the progress of a position of the run, unless a newer run began meanwhile.
+    void ReportRunProgress(LONG run, WmReader::QWORD position);
+    void SendProgress(WmReader::QWORD position, WmReader::QWORD duration, LONG run);
+    bool IsRunNow(LONG run);
     LONG BeginRun(WmReader::QWORD startTime);
     bool IsCurrentRun(void* context) const;
     WmReader::QWORD BlockEnd(WmReader::QWORD start, DWORD length, WmReader::QWORD sampleDuration) const;
@@ -218,6 +225,7 @@ private:
     WmReader::QWORD m_runStart;       // where the run started
     WmReader::QWORD m_playedEnd;      // the end of the last block of the run that was played
     WmReader::QWORD m_queuedEnd;      // the end of the newest block of the run
+    WmReader::QWORD m_readerReached;  // the reader of the run used its clock up to here (OnTime)
     LONG m_runBlocks;                 // blocks of the run in the device
     CSectionLock m_clockLock;         // orders the calls of the reader's clock (taken before m_blockLock)
     LONG m_clockRun;                  // the run and time last given to the reader's clock

@@ -165,6 +165,14 @@ protected:
         m_engine->SetNotifyWindow(m_window);
     }
 
+    // A new engine over a scripted reader of the item; the engine holds the reader.
+    PacedReader* UsePacedReader(const PacedItem& item) {
+        PacedReader* reader = new PacedReader(item);
+        UseReader(reader);
+        reader->Release();
+        return reader;
+    }
+
     std::wstring ServeOverHttp(const char* file, const std::string& behaviour = "") {
         standin::PutFile(file, testfiles::ReadAll(DataFile(file)));
         std::string url = standin::BaseUrl() + "/files/" + file;
@@ -478,6 +486,134 @@ TEST_F(AudioEngineTest, FollowsAReaderThatPausesItselfAndKeepsItsOwnTime) {
         const audiocapture::SoundSpan span = audiocapture::SoundSpanOfFile(CapturePath());
         EXPECT_LE(span.silences.size(), 1u) << audiocapture::Describe(span);
     }
+}
+
+// On the engine's clock the reader may find nothing to deliver up to the time it was given: where
+// the item's times jump, or where its first sample lies further than the lead from the start
+// position. It says so (OnTime), and the clock moves on past the jump.
+TEST_F(AudioEngineTest, AJumpInTheItemsTimesPlaysOnToTheEnd) {
+    struct Case {
+        const char* what;
+        double startSeconds;
+    } cases[] = {{"a jump of 0.7 s at 1 s", 0}, {"a start where the jump begins", 1.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PacedItem item;
+        item.seconds = 3.0;
+        item.jumpAt = 1.0;
+        item.jumpSeconds = 0.7;
+        PacedReader* reader = UsePacedReader(item);
+        ASSERT_EQ(m_engine->Open(L"paced"), S_OK);
+        ASSERT_EQ(m_engine->Start(static_cast<WmReader::QWORD>(c.startSeconds * kTicksPerSecond)), S_OK);
+        ASSERT_TRUE(Finished(10000)) << reader->SamplesOfRun() << " samples delivered";
+        EXPECT_TRUE(reader->RunEnded());
+        ASSERT_FALSE(m_received.positions.empty());
+        EXPECT_GE(m_received.positions.back(), 2900u);
+        CloseItem();
+        // The sound before the jump and all of it after.
+        const double expected = (c.startSeconds < 1.0 ? 1.0 - c.startSeconds : 0) + 1.3;
+        EXPECT_NEAR(audiocapture::SecondsOf(audiocapture::TonesOfFile(CapturePath()), 440), expected, 0.1);
+    }
+}
+
+// An item shorter than the sound a start gathers before the device plays: what there is plays
+// when the item ends, and the end is reported. On either clock.
+TEST_F(AudioEngineTest, AnItemShorterThanTheStartLeadPlaysWholeAndEnds) {
+    for (bool userClock : {true, false}) {
+        SCOPED_TRACE(userClock ? "on the engine's clock" : "on the reader's own clock");
+        PacedItem item;
+        item.seconds = 0.1;
+        item.acceptsUserClock = userClock;
+        UsePacedReader(item);
+        ASSERT_EQ(m_engine->Open(L"paced"), S_OK);
+        ASSERT_EQ(m_engine->Start(0), S_OK);
+        ASSERT_TRUE(Finished(5000));
+        CloseItem();
+        const audiocapture::SoundSpan span = audiocapture::SoundSpanOfFile(CapturePath());
+        EXPECT_NEAR(span.Seconds(), 0.1, 0.01) << audiocapture::Describe(span);
+        EXPECT_TRUE(span.silences.empty()) << audiocapture::Describe(span);
+    }
+}
+
+// A pause while a start still gathers its lead, with a reader that cannot pause itself (as
+// Wine's): the paused device plays nothing of what comes meanwhile, the resume plays it all, and
+// the item ends. The short item has ended before the resume; the longer one has delivered more
+// than the lead.
+TEST_F(AudioEngineTest, APauseWhileTheStartGathersItsLeadThenResumeEndsTheItem) {
+    struct Case {
+        double seconds;
+        bool waitForItsEnd;
+    } cases[] = {{0.2, true}, {1.0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.seconds) + " s");
+        PacedItem item;
+        item.seconds = c.seconds;
+        item.pauses = false;
+        PacedReader* reader = UsePacedReader(item);
+        ASSERT_EQ(m_engine->Open(L"paced"), S_OK);
+        reader->HoldSamples(true);  // nothing comes before the pause
+        ASSERT_EQ(m_engine->Start(0), S_OK);
+        ASSERT_EQ(m_engine->Pause(), S_OK);
+        reader->HoldSamples(false);
+        const int beyondTheLead = static_cast<int>(CAudioPlay::kStartLeadMs / 40) + 2;
+        ASSERT_TRUE(PumpUntil([&] { return c.waitForItsEnd ? reader->RunEnded() : reader->SamplesOfRun() >= beyondTheLead; },
+                              5000))
+            << reader->SamplesOfRun() << " samples delivered";
+        PumpFor(300);
+        EXPECT_EQ(std::count(m_received.states.begin(), m_received.states.end(), kAudioFinished), 0);
+        EXPECT_EQ(audiocapture::SoundSpanOfFile(CapturePath()).Seconds(), 0.0);
+        ASSERT_EQ(m_engine->Resume(), S_OK);
+        ASSERT_TRUE(Finished(5000)) << reader->SamplesOfRun() << " samples delivered";
+        CloseItem();
+        const audiocapture::SoundSpan span = audiocapture::SoundSpanOfFile(CapturePath());
+        EXPECT_NEAR(span.Seconds(), c.seconds, 0.02) << audiocapture::Describe(span);
+        EXPECT_TRUE(span.silences.empty()) << audiocapture::Describe(span);
+    }
+}
+
+// A seek begins a new run: what the reader still reports of the run before it (its start, its
+// samples, its end, each with that run's context) neither plays nor changes the state.
+TEST_F(AudioEngineTest, ReportsOfTheRunBeforeASeekCountNoMore) {
+    for (bool userClock : {true, false}) {
+        SCOPED_TRACE(userClock ? "on the engine's clock" : "on the reader's own clock");
+        PacedItem item;
+        item.seconds = 2.0;
+        item.acceptsUserClock = userClock;
+        PacedReader* reader = UsePacedReader(item);
+        ASSERT_EQ(m_engine->Open(L"paced"), S_OK);
+        ASSERT_EQ(m_engine->Start(0), S_OK);
+        ASSERT_TRUE(PumpUntil([&] { return !m_received.positions.empty() && m_received.positions.back() >= 300; }, 5000));
+        void* const before = reader->StartContext();
+        m_received = Received();
+        ASSERT_EQ(m_engine->Start(kTicksPerSecond / 2), S_OK);
+        ASSERT_NE(reader->StartContext(), nullptr);
+        ASSERT_NE(reader->StartContext(), before);
+        reader->ReportLateRun(before, 1000, 10);
+        ASSERT_TRUE(Finished(10000));
+        PumpFor(200);
+        EXPECT_EQ(m_received.states, (std::vector<int>{kAudioPlaying, kAudioFinished}));
+        CloseItem();
+        const std::vector<audiocapture::Tone> tones = audiocapture::TonesOfFile(CapturePath());
+        EXPECT_EQ(audiocapture::SecondsOf(tones, 1000), 0.0);
+        EXPECT_GE(audiocapture::SecondsOf(tones, 440), 1.45);  // at least all from the new position
+    }
+}
+
+// A broadcast reports each position without a duration, and so does the text the player builds
+// from what the engine reports.
+TEST_F(AudioEngineTest, ABroadcastReportsNoDuration) {
+    PacedItem item;
+    item.seconds = 1.0;
+    item.broadcast = true;
+    UsePacedReader(item);
+    ASSERT_EQ(m_engine->Open(L"paced"), S_OK);
+    EXPECT_TRUE(m_engine->IsBroadcast());
+    EXPECT_EQ(m_engine->ReportedDuration(), 0u);
+    ASSERT_EQ(m_engine->Start(0), S_OK);
+    ASSERT_TRUE(Finished(5000));
+    ASSERT_GE(m_received.texts.size(), 3u);
+    EXPECT_EQ(m_received.texts.front(), L"00:00 / 00:01");  // the length at open, before the attributes
+    for (size_t i = 1; i < m_received.texts.size(); ++i) EXPECT_EQ(m_received.texts[i], L"00:00 / 00:00");
 }
 
 TEST_F(AudioEngineTest, OpenFailuresAreReturnedAndLeaveNothingPlaying) {
