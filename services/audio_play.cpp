@@ -48,6 +48,8 @@ void AppendTime(std::wstring& out, QWORD time) {
 
 }  // namespace
 
+const HRESULT CAudioPlay::kStreamStalled = CAudioHttpStream::kStalled;
+
 CAudioPlay::CAudioPlay()
     : m_seekable(FALSE),
       m_broadcast(FALSE),
@@ -232,22 +234,28 @@ HRESULT CAudioPlay::Open(const wchar_t* url) {
     InterlockedExchange(&m_finalStatePosted, 0);
 
     ResetEvent(m_event.Get());
-    HRESULT hr = m_reader->Open(m_url.c_str(), this, nullptr);
-    bool abortedWhileConnecting = false;
-    if (FAILED(hr) && IsHttpUrl(m_url.c_str())) {
-        // The runtime cannot fetch this URL itself: feed it from our own HTTP client.
-        hr = OpenHttpStream(m_url.c_str(), &abortedWhileConnecting);
+    HRESULT hr = S_OK;
+    {
+        StallWatch watch(*this);
+        hr = m_reader->Open(m_url.c_str(), this, nullptr);
+        bool abortedWhileConnecting = false;
+        if (FAILED(hr) && IsHttpUrl(m_url.c_str())) {
+            // The runtime cannot fetch this URL itself: feed it from our own HTTP client.
+            hr = OpenHttpStream(m_url.c_str(), &abortedWhileConnecting);
+        }
+        if (SUCCEEDED(hr) && !abortedWhileConnecting) WaitForReaderStatus();
     }
-    if (FAILED(hr)) {
-        Close();
-        return hr;
-    }
-    if (!abortedWhileConnecting) WaitForReaderStatus();
     if (m_abort) {
+        // Also when the reader failed for it: the stream's reads fail once it is aborted.
         Close();
         m_abort = FALSE;
         SetEvent(m_event.Get());
         return 1;
+    }
+    if (FAILED(hr)) {
+        hr = OpenFailure(hr);
+        Close();
+        return hr;
     }
 
     hr = m_asyncResult;
@@ -257,10 +265,44 @@ HRESULT CAudioPlay::Open(const wchar_t* url) {
     if (SUCCEEDED(hr)) hr = ReadAttributes();
     if (SUCCEEDED(hr)) hr = ChooseAudioOutput();
     if (FAILED(hr)) {
+        hr = OpenFailure(hr);
         Close();
         return hr;
     }
     return S_OK;
+}
+
+// While an item opens, a timer of the thread pool looks at its stream now and then: the reader
+// may read the whole item inside its open call, so the opening thread cannot look itself. When
+// the stream has stalled and the caller would rather give the opening up, the abort flag is set
+// as SetAbort sets it, which fails the stream's reads.
+CAudioPlay::StallWatch::StallWatch(CAudioPlay& engine) : m_engine(engine), m_timer(nullptr) {
+    const DWORD kLookMs = 100;
+    if (m_engine.m_giveUpStalledOpening &&
+        !CreateTimerQueueTimer(&m_timer, nullptr, &StallWatch::Look, &m_engine, kLookMs, kLookMs, WT_EXECUTEDEFAULT))
+        m_timer = nullptr;
+}
+
+CAudioPlay::StallWatch::~StallWatch() {
+    // Waits for a look in progress: none comes after the opening.
+    if (m_timer) DeleteTimerQueueTimer(nullptr, m_timer, INVALID_HANDLE_VALUE);
+}
+
+void CALLBACK CAudioPlay::StallWatch::Look(void* parameter, BOOLEAN) {
+    CAudioPlay* engine = static_cast<CAudioPlay*>(parameter);
+    if (!engine->m_abort && engine->OpeningStalled() && engine->m_giveUpStalledOpening()) engine->SetAbort(TRUE);
+}
+
+bool CAudioPlay::OpeningStalled() {
+    CSectionGuard lock(m_streamLock);
+    return m_stream != nullptr && m_stream->SilentMs() >= kStalledOpeningMs;
+}
+
+// What a failed open tells its caller: a stream that gave up on a silent server says so, whatever
+// the reader made of the missing bytes.
+HRESULT CAudioPlay::OpenFailure(HRESULT result) {
+    CSectionGuard lock(m_streamLock);
+    return m_stream != nullptr && m_stream->Failure() == CAudioHttpStream::kStalled ? kStreamStalled : result;
 }
 
 // Connects, then hands the stream to the reader; *aborted when the abort flag ended the wait

@@ -18,6 +18,7 @@
 #include <mmsystem.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ class CAudioPlay : public WmReader::IWMReaderCallback, public WmReader::IWMReade
 public:
     static const DWORD kLeadMs = 500;       // decoded sound kept queued ahead of the device
     static const DWORD kStartLeadMs = 250;  // sound queued before the device plays a start
+    // An opening whose stream has brought nothing for this long counts as stalled.
+    static const DWORD kStalledOpeningMs = 1500;
+    // Open's failure when the item's stream gave up because its server went silent (the stream
+    // asked again by itself before that).
+    static const HRESULT kStreamStalled;
 
     CAudioPlay();
     virtual ~CAudioPlay();
@@ -99,6 +105,11 @@ public:
     // While set, the waits of Open, Stop and Close end at once; setting it also gives up the
     // network reads of the open stream, so the item is to be stopped and closed next.
     CAudioPlay* SetAbort(BOOL abort);
+    // Asked (on a thread of the pool) while an item opens whose stream has stalled
+    // (kStalledOpeningMs): true gives the opening up as the abort flag would (Open returns 1).
+    // The caller says so when it has something newer to do than wait for a silent server. Set
+    // it while no Open runs.
+    void SetGiveUpStalledOpening(std::function<bool()> giveUp) { m_giveUpStalledOpening = std::move(giveUp); }
     // Volume: low word left channel, high word right channel, 0 to 0xFFFF each. Both return 1.
     HRESULT SetVolume(DWORD volume);
     HRESULT GetVolume(DWORD* volume);
@@ -142,8 +153,23 @@ private:
         WmReader::QWORD end;
     };
 
+    class StallWatch {  // scope of an opening whose stalled stream the caller may give up
+    public:
+        explicit StallWatch(CAudioPlay& engine);
+        ~StallWatch();
+        StallWatch(const StallWatch&) = delete;
+        StallWatch& operator=(const StallWatch&) = delete;
+
+    private:
+        static void CALLBACK Look(void* parameter, BOOLEAN);
+        CAudioPlay& m_engine;
+        HANDLE m_timer;
+    };
+
     HRESULT OpenHttpStream(const wchar_t* url, bool* aborted);
     HRESULT WaitForReaderStatus();
+    bool OpeningStalled();
+    HRESULT OpenFailure(HRESULT result);
     HRESULT ReadAttributes();
     HRESULT ReadAttribute(const wchar_t* name, WmReader::WMT_ATTR_DATATYPE* type, std::string* value,
                           bool* present);
@@ -211,6 +237,7 @@ private:
     volatile BOOL m_progressSuspended;
     volatile BOOL m_abort;
     HWND m_notifyWindow;
+    std::function<bool()> m_giveUpStalledOpening;
     CScopedHandle m_deliveryAllowed;  // manual-reset; cleared while a pause holds the samples back
     volatile BOOL m_deliveryHeld;
     volatile BOOL m_devicePaused;

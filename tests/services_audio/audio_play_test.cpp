@@ -668,6 +668,45 @@ TEST_F(AudioEngineTest, AbortWhileOpeningReturnsOneAndLeavesTheEngineUsable) {
     EXPECT_EQ(m_engine->Open(DataFile("tone440.mp3").c_str()), S_OK);  // the flag was cleared
 }
 
+// Wine's reader reads the whole item while it opens. When the server goes silent meanwhile, the
+// stream asks again by itself and gives up once nothing has come for a while, and Open says why;
+// a caller with newer work gives a stalled opening up at once. An opening that is slow but goes
+// on is waited for all the same.
+TEST_F(AudioEngineTest, AStalledOpeningGivesUpOrGivesWayToNewerWork) {
+    struct Case {
+        const char* what;
+        const char* first;  // the behaviour of the first request for the item, then of every later one
+        const char* later;
+        bool newerWork;
+        HRESULT expected;
+    } cases[] = {
+        {"silent after 16000 bytes", "stall=16000", "stall=0", false, CAudioPlay::kStreamStalled},
+        {"silent after 16000 bytes, newer work", "stall=16000", "stall=0", true, 1},
+        {"slow, newer work", "slow=20000", "slow=20000", true, S_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        standin::Reset();
+        const std::wstring url = ServeOverHttp("tone440.mp3");
+        standin::Control("behave", std::string("prefix=/files/tone440.mp3&count=1&b=") + standin::Escape(c.first));
+        standin::Control("behave", std::string("prefix=/files/tone440.mp3&b=") + standin::Escape(c.later));
+        bool asked = false;
+        m_engine->SetGiveUpStalledOpening([&] { return asked = c.newerWork; });
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(m_engine->Open(url.c_str()), c.expected);
+        const auto took = std::chrono::steady_clock::now() - started;
+        RecordProperty(std::string("open_ms_") + std::to_string(&c - cases),
+                       static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+        EXPECT_EQ(asked, c.expected == 1);  // asked only when it stalled, and that gave the opening up
+        if (c.expected != S_OK) {
+            EXPECT_EQ(m_engine->Start(0), E_UNEXPECTED);
+        }
+        m_engine->SetGiveUpStalledOpening(nullptr);
+        CloseItem();
+    }
+    EXPECT_EQ(m_engine->Open(DataFile("tone440.mp3").c_str()), S_OK);  // the engine is still usable
+}
+
 TEST_F(AudioEngineTest, ClosingWhilePlayingReturnsPromptly) {
     // Locally and over a stream that arrives barely faster than it plays, closing alone; over a
     // stream that stops sending in the middle of the track, as the player's command thread does
