@@ -18,7 +18,7 @@ namespace {
 const unsigned long long kNone = ~0ull;
 // A read this far ahead of the download is waited for; further ahead, the download moves there.
 const unsigned long long kReadAhead = 64 * 1024;
-const int kMaxFailures = 5;  // requests in a row that are refused or cut off at once
+const int kMaxFailures = 5;  // requests in a row that bring nothing (silent ones give up sooner: kGiveUpMs)
 const int kMaxRedirects = 5;
 const HRESULT kCannotConnect = static_cast<HRESULT>(0xC00D0006);  // the runtime's "cannot connect"
 const HRESULT kConnectionLost = HRESULT_FROM_WIN32(ERROR_NET_WRITE_FAULT);
@@ -127,6 +127,13 @@ struct CAudioHttpStream::Download {
         return cancelled;
     }
 
+    // Waits a moment before a request is asked again, longer after each failure in a row; false
+    // when the stream was cancelled.
+    bool PauseAfterFailures(int failures) {
+        std::unique_lock<std::mutex> guard(lock);
+        return !changed.wait_for(guard, std::chrono::milliseconds(200 * failures), [&] { return cancelled; });
+    }
+
     void Finish(HRESULT result) {
         std::lock_guard<std::mutex> guard(lock);
         if (openResult == E_PENDING) openResult = result;
@@ -228,8 +235,11 @@ void RunDownload(std::shared_ptr<CAudioHttpStream::Download> download) {
     unsigned long long length = 0;
     HRESULT hr = OpenFirst(http, url, length);
     // A server that holds its answer back is asked again, until nothing has come for too long.
-    while (hr == CAudioHttpStream::kStalled && !download->IsCancelled() && !download->SilentTooLong())
+    for (int failures = 1; hr == CAudioHttpStream::kStalled && failures < kMaxFailures && !download->SilentTooLong();
+         ++failures) {
+        if (!download->PauseAfterFailures(failures)) break;
         hr = OpenFirst(http, url, length);
+    }
     const bool announced = SUCCEEDED(hr) && length != kNone;
     if (SUCCEEDED(hr)) {
         std::lock_guard<std::mutex> guard(download->lock);
@@ -268,13 +278,11 @@ void RunDownload(std::shared_ptr<CAudioHttpStream::Download> download) {
                     download->Finish(CAudioHttpStream::kStalled);
                     return;
                 }
-                if (hr != CAudioHttpStream::kStalled && ++failures >= kMaxFailures) {
+                if (++failures >= kMaxFailures) {
                     download->Finish(FAILED(hr) ? hr : HttpStatusResult(status));
                     return;
                 }
-                std::unique_lock<std::mutex> guard(download->lock);
-                download->changed.wait_for(guard, std::chrono::milliseconds(200 * failures),
-                                           [&] { return download->cancelled; });
+                download->PauseAfterFailures(failures);
                 continue;
             }
         }
