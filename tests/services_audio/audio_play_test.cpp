@@ -974,9 +974,9 @@ TEST_F(AudioHttpStreamTest, ASilentServerIsAskedAgainThenGivenUp) {
         const std::string read = ReadAt(5000, 1000, &hr);
         if (c.whole) {
             EXPECT_EQ(read, m_bytes.substr(5000, 1000));
-            EXPECT_EQ(ReadAt(299000, 1000), m_bytes.substr(299000));
+            EXPECT_EQ(ReadAt(0, static_cast<ULONG>(m_bytes.size())), m_bytes);
             EXPECT_EQ(m_stream->Failure(), S_OK);
-            EXPECT_EQ(m_stream->SilentMs(), 0u);  // everything is here
+            EXPECT_EQ(m_stream->SilentMs(), 0u);  // everything is here: no silence counts
         } else {
             EXPECT_EQ(read, "");
             EXPECT_EQ(hr, CAudioHttpStream::kStalled);
