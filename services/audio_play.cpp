@@ -647,12 +647,15 @@ HRESULT STDMETHODCALLTYPE CAudioPlay::OnStatus(WmReader::WMT_STATUS status, HRES
 }
 
 HRESULT STDMETHODCALLTYPE CAudioPlay::OnTime(QWORD time, void* context) {
+    bool low = false;
     {
         CSectionGuard blocks(m_blockLock);
         if (!IsCurrentRun(context)) return S_OK;
         if (time > m_readerReached) m_readerReached = time;
+        low = m_runBlocks < 2;
     }
-    if (m_userClock && m_waveOutThreadId) PostThreadMessageW(m_waveOutThreadId, kAdvanceClockMessage, 0, 0);
+    // With blocks enough queued, the next one the device gives back moves the clock on anyway.
+    if (low && m_userClock && m_waveOutThreadId) PostThreadMessageW(m_waveOutThreadId, kAdvanceClockMessage, 0, 0);
     return S_OK;
 }
 
