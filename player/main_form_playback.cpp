@@ -32,6 +32,7 @@ const wchar_t kTitleOpen[] = L"打开";
 const wchar_t kTitleStart[] = L"播放";
 const wchar_t kTitleNothingPlays[] = L"列表中的歌曲都无法播放";
 const wchar_t kTitleListFailed[] = L"未能获取歌曲列表,默认列表未改变";
+const wchar_t kTitlePlaybackFailed[] = L"播放失败";
 const wchar_t kAddAllQuestion[] = L"确定要添加所有曲目吗?";
 const int kOpenTries = 3;
 const int kStartTries = 3;
@@ -82,12 +83,14 @@ std::vector<std::wstring> TrackIdsOf(const PlayListInfo& playlist) {
 bool IsRandomMode(int mode) { return mode == kModeRandom || mode == kModeRandomCircular; }
 
 // The commands after which the item that plays now is over: the engine's reports about that item
-// that arrive after such a command was queued are stale.
+// that arrive after such a command was queued are stale. A web list ends it once the service
+// has given the list (until then it plays on: see LoadWebList).
 bool EndsThePlayingItem(int code) {
     switch (code) {
     case kCommandPrevious:
     case kCommandNext:
     case kCommandPlayCurrent:
+    case kCommandLoadWebList:
     case kCommandPlayRow:
     case kCommandAudition:
     case kCommandStop:
@@ -253,6 +256,9 @@ void VelaMainForm::SeekToSlider() {
         m_audio->SuspendProgress(FALSE);
         return;
     }
+    // The slider shows where the user put it: reports of the position before the seek no longer
+    // move it (SeekEngine lets them in again once the engine plays from there).
+    m_seeking = 1;
     PlayerCommand command;
     command.code = kCommandSeek;
     command.seekMs = static_cast<unsigned>(slider->GetValue() > 0 ? slider->GetValue() : 0);
@@ -266,8 +272,9 @@ LRESULT VelaMainForm::OnPlayerProgress(WPARAM what, LPARAM value) {
         SetSliderValue(m_sliderProgress, static_cast<int>(value));
     } else if (what == 1) {
         // The engine's text comes with a pointer that any program could post: the form writes the
-        // same text itself, from the position just reported and the engine's duration.
-        const WmReader::QWORD duration = m_audio ? m_audio->GetDuration() : 0;
+        // same text itself, from the position just reported and the duration the engine reports
+        // with it (none for a broadcast).
+        const WmReader::QWORD duration = m_audio ? m_audio->ReportedDuration() : 0;
         const std::wstring text = CAudioPlay::FormatProgressText(m_progressMs * kTicksPerMs, duration);
         SetText(m_labelPlayTime, text.c_str());
     }
@@ -275,18 +282,36 @@ LRESULT VelaMainForm::OnPlayerProgress(WPARAM what, LPARAM value) {
 }
 
 void VelaMainForm::NoteCommandQueued(int code) {
-    if (EndsThePlayingItem(code)) m_itemEnding = true;
+    if (!EndsThePlayingItem(code)) return;
+    m_itemEnding = true;
+    m_heldEndState = 0;  // an end held back for an earlier command is that command's
 }
 
 void VelaMainForm::OnEngineState(int state) {
     if (state == 3) {
         m_itemEnding = false;  // an item started: what the engine reports now is about it
+        m_heldEndState = 0;
     } else if (m_itemEnding && (state == 12 || state == 1)) {
         // The end or stop of an item that a newer command ended already (the report was on
-        // its way when the command was queued): it must not move on a second time.
+        // its way when the command was queued): it must not move on a second time. Kept for a
+        // command that leaves the item playing after all (KeepPlayingItem).
+        m_heldEndState = state;
         return;
     }
     ShowPlayState(state);
+}
+
+void VelaMainForm::KeepPlayingItem(unsigned serial) {
+    OnUi([this, serial] {
+        {
+            SharedGuard guard(m_sharedLock);
+            if (m_commandSerial != serial) return;  // a newer command ends the item
+        }
+        m_itemEnding = false;
+        const int held = m_heldEndState;
+        m_heldEndState = 0;
+        if (held != 0) ShowPlayState(held);
+    });
 }
 
 void VelaMainForm::ShowPlayState(int state) {
@@ -379,12 +404,36 @@ void VelaMainForm::PlayAudition() {
 // ---- Command thread -------------------------------------------------------------------------
 
 unsigned VelaMainForm::PlayerCommandThread(FormWorker& worker) {
+    // This thread is the engine's one caller. A command that ends the playing item does not
+    // wait behind an opening whose server has gone silent.
+    if (m_audio) m_audio->SetGiveUpStalledOpening([this] { return ItemEndingCommandWaits(); });
     const HANDLE wake[2] = {m_commandEvent, worker.StopEvent()};
     for (;;) {
         ::WaitForMultipleObjects(2, wake, FALSE, INFINITE);
         if (m_closing || worker.StopRequested()) return 0;
-        const PlayerCommand command = TakeCommand();
-        if (command.code != 0) RunPlayerCommand(command);
+        // One command that fails ends as failed; the thread stays for the next one.
+        try {
+            const PlayerCommand command = TakeCommand();
+            if (command.code != 0) RunPlayerCommand(command);
+        } catch (...) {
+            EndFailedCommand();
+        }
+    }
+}
+
+bool VelaMainForm::ItemEndingCommandWaits() {
+    SharedGuard guard(m_sharedLock);
+    return m_command.code != 0 && EndsThePlayingItem(m_command.code);
+}
+
+void VelaMainForm::EndFailedCommand() {
+    try {
+        m_failedInRow.clear();
+        if (!m_audio || IsClosing()) return;
+        InterruptEngine();
+        ShowStopped(kTitlePlaybackFailed);
+    } catch (...) {
+        // Nothing more can be shown; the thread goes on all the same.
     }
 }
 
@@ -407,7 +456,11 @@ void VelaMainForm::RunPlayerCommand(const PlayerCommand& command) {
         break;
     case kCommandPlayCurrent:
         InterruptEngine();
-        PlayCurrent();
+        if (CurrentPlayListHasTracks()) {
+            PlayCurrent();
+        } else {
+            ShowStopped();  // the list that played has no track left: nothing plays now
+        }
         break;
     case kCommandLoadWebList:
         // What plays goes on until the service has given the list (LoadWebList).
@@ -431,6 +484,11 @@ void VelaMainForm::RunPlayerCommand(const PlayerCommand& command) {
     default:
         break;
     }
+}
+
+bool VelaMainForm::CurrentPlayListHasTracks() {
+    SharedGuard guard(m_sharedLock);
+    return m_currentPlayList != nullptr && !m_currentPlayList->tracks.empty();
 }
 
 void VelaMainForm::InterruptEngine() {
@@ -505,7 +563,9 @@ int VelaMainForm::OpenAndPlay(const std::wstring& path, const TrackInfo& track) 
     HRESULT result = E_FAIL;
     for (int i = 0; i < kOpenTries && !path.empty() && !IsClosing(); ++i) {
         result = m_audio->Open(path.c_str());
-        if (result >= 0) break;
+        // A stream whose server went silent was asked again by the stream itself: another
+        // opening would only wait as long once more.
+        if (result >= 0 || result == CAudioPlay::kStreamStalled) break;
     }
     // 1: a stop or the closing gave the item up while it opened.
     if (result == 1 || IsClosing()) return -1;
@@ -553,7 +613,12 @@ void VelaMainForm::ShowPlaying(const std::wstring& title) {
 
 void VelaMainForm::ShowStopped(const wchar_t* title) {
     m_seeking = 1;
-    OnUi([this] { SetSliderValue(m_sliderProgress, 0); });
+    OnUi([this] {
+        SetSliderValue(m_sliderProgress, 0);
+        // No track is current now (the index only says where Play begins): "收藏" has nothing to
+        // add until a track starts again.
+        if (m_btnILike != nullptr) m_btnILike->SetEnabled(false);
+    });
     {
         SharedGuard guard(m_sharedLock);
         if (m_currentPlayList != nullptr && !m_currentPlayList->tracks.empty()) m_currentPlayList->currentIndex = 0;
@@ -714,12 +779,14 @@ void VelaMainForm::LoadWebList(const std::wstring& id, int kind) {
         break;
     }
     default:
+        KeepPlayingItem(m_runningCommand);
         return;  // no list of that kind: the default playlist stays as it is
     }
     if (IsClosing()) return;
     if (!brought) {
         // Nothing came: the default list and what plays stay as they are.
         SetTitle(kTitleListFailed);
+        KeepPlayingItem(m_runningCommand);
         return;
     }
     InterruptEngine();

@@ -393,6 +393,15 @@ private:
     // The UI thread queued a command: one that ends the playing item makes the engine's late
     // reports about that item stale (OnEngineState).
     void NoteCommandQueued(int code);
+    // The command of serial leaves the playing item as it was (a web list that did not come):
+    // the engine's reports about it count again, an end held back meanwhile among them, unless
+    // a newer command ends the item.
+    void KeepPlayingItem(unsigned serial);
+    // A command waits in the slot that ends the playing item (any thread).
+    bool ItemEndingCommandWaits();
+    // After a command failed with an exception: the engine stopped, the player shows so.
+    void EndFailedCommand();
+    bool CurrentPlayListHasTracks();
     void QueuePlayback(int code, bool trackEnded = false);
     // The command thread's own next after a track failed: dropped when a newer command than
     // serial was queued.
@@ -503,6 +512,7 @@ private:
     // UI thread: a command that ends the playing item was queued, and the engine has not started
     // an item since. The engine's end and stop reports meanwhile are about the item that ended.
     bool m_itemEnding = false;
+    int m_heldEndState = 0;             // UI thread: the end report held back meanwhile (12 or 1), or 0
     unsigned m_runningCommand = 0;      // the serial of the command the command thread runs
     bool m_autoPlayStarted = false;
     std::wstring m_titleText;           // what "TextArtist_Sing" shows or is about to; under m_sharedLock

@@ -18,7 +18,7 @@ namespace {
 const unsigned long long kNone = ~0ull;
 // A read this far ahead of the download is waited for; further ahead, the download moves there.
 const unsigned long long kReadAhead = 64 * 1024;
-const int kMaxFailures = 5;  // requests in a row that bring nothing
+const int kMaxFailures = 5;  // requests in a row that bring nothing (silent ones give up sooner: kGiveUpMs)
 const int kMaxRedirects = 5;
 const HRESULT kCannotConnect = static_cast<HRESULT>(0xC00D0006);  // the runtime's "cannot connect"
 const HRESULT kConnectionLost = HRESULT_FROM_WIN32(ERROR_NET_WRITE_FAULT);
@@ -44,6 +44,7 @@ struct CAudioHttpStream::Download {
     std::map<unsigned long long, unsigned long long> have;  // downloaded [start, end), merged
     unsigned long long fetchPosition = 0;                   // where the running request is
     unsigned long long wanted = kNone;                      // where a waiting read needs data
+    DWORD lastArrival = ::GetTickCount();                   // when a byte last came (the start before)
 
     ~Download() {
         if (ready) CloseHandle(ready);
@@ -72,6 +73,20 @@ struct CAudioHttpStream::Download {
         return kNone;
     }
 
+    // Under lock: every byte of the item is here.
+    bool Complete() const { return length != kNone && FirstGap(0) == kNone; }
+
+    // Under lock: milliseconds of silence while bytes are still to come (see SilentMs).
+    DWORD SilentMs() const {
+        if (cancelled || FAILED(failure) || Complete()) return 0;
+        return ::GetTickCount() - lastArrival;
+    }
+
+    bool SilentTooLong() {
+        std::lock_guard<std::mutex> guard(lock);
+        return SilentMs() >= CAudioHttpStream::kGiveUpMs;
+    }
+
     // Under lock. False when the bytes cannot be kept (beyond the cap, or out of memory).
     bool Store(unsigned long long position, const char* bytes, size_t count) {
         unsigned long long end = position + count;
@@ -88,6 +103,7 @@ struct CAudioHttpStream::Download {
             }
         }
         memcpy(&data[static_cast<size_t>(position)], bytes, count);
+        lastArrival = ::GetTickCount();
         unsigned long long start = position;
         auto it = have.upper_bound(start);
         if (it != have.begin()) {
@@ -111,6 +127,13 @@ struct CAudioHttpStream::Download {
         return cancelled;
     }
 
+    // Waits a moment before a request is asked again, longer after each failure in a row; false
+    // when the stream was cancelled.
+    bool PauseAfterFailures(int failures) {
+        std::unique_lock<std::mutex> guard(lock);
+        return !changed.wait_for(guard, std::chrono::milliseconds(200 * failures), [&] { return cancelled; });
+    }
+
     void Finish(HRESULT result) {
         std::lock_guard<std::mutex> guard(lock);
         if (openResult == E_PENDING) openResult = result;
@@ -122,9 +145,9 @@ struct CAudioHttpStream::Download {
 
 namespace {
 
-// Sends a GET of url from position (no Range at 0) and reads the answer's header, with the
-// client's own time-outs: a slow server is waited for as long as any other request waits.
-// S_OK when the connection answered; the status is then in http.
+// Sends a GET of url from position (no Range at 0) and reads the answer's header. The connection
+// may stay silent for kSilenceMs, for the header and for each read of the body. S_OK when the
+// connection answered (the status is then in http); kStalled when no whole header came.
 HRESULT SendGet(CHttpRequest& http, const std::string& url, unsigned long long position) {
     std::string scheme, host, path;
     unsigned short port = 80;
@@ -133,7 +156,7 @@ HRESULT SendGet(CHttpRequest& http, const std::string& url, unsigned long long p
         http.Close();
         return kCannotConnect;
     }
-    http.SetTimeout(CHttpSocket::kGetReceiveTimeoutMs, CHttpSocket::kReceiveTimeout);
+    http.SetTimeout(static_cast<int>(CAudioHttpStream::kSilenceMs), CHttpSocket::kReceiveTimeout);
     http.SetTimeout(CHttpSocket::kGetSendTimeoutMs, CHttpSocket::kSendTimeout);
     int length = 0;
     if (!http.FormatRequest(host.c_str(), path.c_str(), length, nullptr, nullptr, http.GetUserAgent().c_str(),
@@ -141,6 +164,10 @@ HRESULT SendGet(CHttpRequest& http, const std::string& url, unsigned long long p
         !http.SendRequest()) {
         http.Close();
         return kCannotConnect;
+    }
+    if (!http.HeaderComplete()) {
+        http.Close();
+        return CAudioHttpStream::kStalled;
     }
     return S_OK;
 }
@@ -207,6 +234,12 @@ void RunDownload(std::shared_ptr<CAudioHttpStream::Download> download) {
     }
     unsigned long long length = 0;
     HRESULT hr = OpenFirst(http, url, length);
+    // A server that holds its answer back is asked again, until nothing has come for too long.
+    for (int failures = 1; hr == CAudioHttpStream::kStalled && failures < kMaxFailures && !download->SilentTooLong();
+         ++failures) {
+        if (!download->PauseAfterFailures(failures)) break;
+        hr = OpenFirst(http, url, length);
+    }
     const bool announced = SUCCEEDED(hr) && length != kNone;
     if (SUCCEEDED(hr)) {
         std::lock_guard<std::mutex> guard(download->lock);
@@ -241,13 +274,15 @@ void RunDownload(std::shared_ptr<CAudioHttpStream::Download> download) {
                 ranges = false;
             } else if (status != 206 && !(status == 200 && position == 0)) {
                 http.Close();
+                if (download->SilentTooLong()) {
+                    download->Finish(CAudioHttpStream::kStalled);
+                    return;
+                }
                 if (++failures >= kMaxFailures) {
                     download->Finish(FAILED(hr) ? hr : HttpStatusResult(status));
                     return;
                 }
-                std::unique_lock<std::mutex> guard(download->lock);
-                download->changed.wait_for(guard, std::chrono::milliseconds(200 * failures),
-                                           [&] { return download->cancelled; });
+                download->PauseAfterFailures(failures);
                 continue;
             }
         }
@@ -270,7 +305,12 @@ void RunDownload(std::shared_ptr<CAudioHttpStream::Download> download) {
                 }
                 return;
             }
-            // The next step asks again from here.
+            // The next step asks again from here: a connection that went silent may have been
+            // the server's fault alone.
+            if (position < length && download->SilentTooLong()) {
+                download->Finish(CAudioHttpStream::kStalled);
+                return;
+            }
             if (position < length && ++failures >= kMaxFailures) {
                 download->Finish(kConnectionLost);
                 return;
@@ -329,6 +369,16 @@ void CAudioHttpStream::Cancel() {
     if (m_download->openResult == E_PENDING) m_download->openResult = E_ABORT;
     m_download->changed.notify_all();
     SetEvent(m_download->ready);
+}
+
+HRESULT CAudioHttpStream::Failure() const {
+    std::lock_guard<std::mutex> guard(m_download->lock);
+    return m_download->failure;
+}
+
+DWORD CAudioHttpStream::SilentMs() const {
+    std::lock_guard<std::mutex> guard(m_download->lock);
+    return m_download->SilentMs();
 }
 
 unsigned long long CAudioHttpStream::Length() const {

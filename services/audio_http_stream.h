@@ -5,6 +5,9 @@
 // The memory grows with the bytes that came, whatever length the server announced. An answer
 // without a Content-Length (a broadcast) is read in order to the server's close: until then its
 // length counts as kMaxItemBytes and a read far beyond the bytes that came finds nothing.
+// A server that goes silent is not waited for as long as a download would wait: a connection
+// that brings nothing for kSilenceMs is asked again from where it broke off, and once nothing has
+// come for kGiveUpMs the stream fails with kStalled.
 #pragma once
 
 #include <objidl.h>
@@ -17,6 +20,9 @@ class CAudioHttpStream final : public IStream {
 public:
     // The most of one item that is kept: the download fails when its bytes would go beyond.
     static constexpr unsigned long long kMaxItemBytes = 256ull * 1024 * 1024;
+    static constexpr DWORD kSilenceMs = 4000;
+    static constexpr DWORD kGiveUpMs = 12000;
+    static constexpr HRESULT kStalled = static_cast<HRESULT>(0x800705B4);  // HRESULT_FROM_WIN32(ERROR_TIMEOUT)
 
     // Starts fetching url (refcount 1). Null for a URL that is not http.
     static CAudioHttpStream* Create(const wchar_t* url);
@@ -29,6 +35,11 @@ public:
     void Cancel();
     // The announced length, the length of a body without one once it has ended, else kMaxItemBytes.
     unsigned long long Length() const;
+    // S_OK while the download goes on or has ended well; why it gave up otherwise.
+    HRESULT Failure() const;
+    // Milliseconds since a byte last came (since the start before the first) while bytes are
+    // still to come; 0 once the download has all it will get, has failed or was cancelled.
+    DWORD SilentMs() const;
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;

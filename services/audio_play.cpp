@@ -48,6 +48,8 @@ void AppendTime(std::wstring& out, QWORD time) {
 
 }  // namespace
 
+const HRESULT CAudioPlay::kStreamStalled = CAudioHttpStream::kStalled;
+
 CAudioPlay::CAudioPlay()
     : m_seekable(FALSE),
       m_broadcast(FALSE),
@@ -77,6 +79,7 @@ CAudioPlay::CAudioPlay()
       m_runStart(0),
       m_playedEnd(0),
       m_queuedEnd(0),
+      m_readerReached(0),
       m_runBlocks(0),
       m_clockRun(0),
       m_clockTime(0) {}
@@ -231,22 +234,28 @@ HRESULT CAudioPlay::Open(const wchar_t* url) {
     InterlockedExchange(&m_finalStatePosted, 0);
 
     ResetEvent(m_event.Get());
-    HRESULT hr = m_reader->Open(m_url.c_str(), this, nullptr);
-    bool abortedWhileConnecting = false;
-    if (FAILED(hr) && IsHttpUrl(m_url.c_str())) {
-        // The runtime cannot fetch this URL itself: feed it from our own HTTP client.
-        hr = OpenHttpStream(m_url.c_str(), &abortedWhileConnecting);
+    HRESULT hr = S_OK;
+    {
+        StallWatch watch(*this);
+        hr = m_reader->Open(m_url.c_str(), this, nullptr);
+        bool abortedWhileConnecting = false;
+        if (FAILED(hr) && IsHttpUrl(m_url.c_str())) {
+            // The runtime cannot fetch this URL itself: feed it from our own HTTP client.
+            hr = OpenHttpStream(m_url.c_str(), &abortedWhileConnecting);
+        }
+        if (SUCCEEDED(hr) && !abortedWhileConnecting) WaitForReaderStatus();
     }
-    if (FAILED(hr)) {
-        Close();
-        return hr;
-    }
-    if (!abortedWhileConnecting) WaitForReaderStatus();
     if (m_abort) {
+        // Also when the reader failed for it: the stream's reads fail once it is aborted.
         Close();
         m_abort = FALSE;
         SetEvent(m_event.Get());
         return 1;
+    }
+    if (FAILED(hr)) {
+        hr = OpenFailure(hr);
+        Close();
+        return hr;
     }
 
     hr = m_asyncResult;
@@ -256,10 +265,44 @@ HRESULT CAudioPlay::Open(const wchar_t* url) {
     if (SUCCEEDED(hr)) hr = ReadAttributes();
     if (SUCCEEDED(hr)) hr = ChooseAudioOutput();
     if (FAILED(hr)) {
+        hr = OpenFailure(hr);
         Close();
         return hr;
     }
     return S_OK;
+}
+
+// While an item opens, a timer of the thread pool looks at its stream now and then: the reader
+// may read the whole item inside its open call, so the opening thread cannot look itself. When
+// the stream has stalled and the caller would rather give the opening up, the abort flag is set
+// as SetAbort sets it, which fails the stream's reads.
+CAudioPlay::StallWatch::StallWatch(CAudioPlay& engine) : m_engine(engine), m_timer(nullptr) {
+    const DWORD kLookMs = 100;
+    if (m_engine.m_giveUpStalledOpening &&
+        !CreateTimerQueueTimer(&m_timer, nullptr, &StallWatch::Look, &m_engine, kLookMs, kLookMs, WT_EXECUTEDEFAULT))
+        m_timer = nullptr;
+}
+
+CAudioPlay::StallWatch::~StallWatch() {
+    // Waits for a look in progress: none comes after the opening.
+    if (m_timer) DeleteTimerQueueTimer(nullptr, m_timer, INVALID_HANDLE_VALUE);
+}
+
+void CALLBACK CAudioPlay::StallWatch::Look(void* parameter, BOOLEAN) {
+    CAudioPlay* engine = static_cast<CAudioPlay*>(parameter);
+    if (!engine->m_abort && engine->OpeningStalled() && engine->m_giveUpStalledOpening()) engine->SetAbort(TRUE);
+}
+
+bool CAudioPlay::OpeningStalled() {
+    CSectionGuard lock(m_streamLock);
+    return m_stream != nullptr && m_stream->SilentMs() >= kStalledOpeningMs;
+}
+
+// What a failed open tells its caller: a stream that gave up on a silent server says so, whatever
+// the reader made of the missing bytes.
+HRESULT CAudioPlay::OpenFailure(HRESULT result) {
+    CSectionGuard lock(m_streamLock);
+    return m_stream != nullptr && m_stream->Failure() == CAudioHttpStream::kStalled ? kStreamStalled : result;
 }
 
 // Connects, then hands the stream to the reader; *aborted when the abort flag ended the wait
@@ -603,6 +646,19 @@ HRESULT STDMETHODCALLTYPE CAudioPlay::OnStatus(WmReader::WMT_STATUS status, HRES
     return S_OK;
 }
 
+HRESULT STDMETHODCALLTYPE CAudioPlay::OnTime(QWORD time, void* context) {
+    bool low = false;
+    {
+        CSectionGuard blocks(m_blockLock);
+        if (!IsCurrentRun(context)) return S_OK;
+        if (time > m_readerReached) m_readerReached = time;
+        low = m_runBlocks < 2;
+    }
+    // With blocks enough queued, the next one the device gives back moves the clock on anyway.
+    if (low && m_userClock && m_waveOutThreadId) PostThreadMessageW(m_waveOutThreadId, kAdvanceClockMessage, 0, 0);
+    return S_OK;
+}
+
 HRESULT STDMETHODCALLTYPE CAudioPlay::OnSample(DWORD outputNum, QWORD sampleTime, QWORD sampleDuration, DWORD,
                                                WmReader::INSSBuffer* sample, void* context) {
     if (static_cast<LONG>(outputNum) != m_audioOutput || !sample) return S_OK;
@@ -679,6 +735,7 @@ LONG CAudioPlay::BeginRun(QWORD startTime) {
     m_runStart = startTime;
     m_playedEnd = startTime;
     m_queuedEnd = startTime;
+    m_readerReached = 0;
     m_runBlocks = 0;
     return run;
 }
@@ -782,7 +839,14 @@ void CAudioPlay::AdvanceReaderClock(bool again) {
         CSectionGuard blocks(m_blockLock);
         run = m_run;
         time = std::max(m_playedEnd, m_runStart) + kLeadMs * kTicksPerMillisecond;
-        if (m_runBlocks < 2) time = std::max(time, m_queuedEnd + kNextBlockSlack);
+        if (m_runBlocks < 2) {
+            time = std::max(time, m_queuedEnd + kNextBlockSlack);
+            // The reader had nothing more up to the time it was given: its next sample lies
+            // further on (the item's times jump there), and no block that could move the clock
+            // on will come back from the device. The lead once more past where it stands.
+            if (run == m_clockRun && m_readerReached >= m_clockTime)
+                time = std::max(time, m_readerReached + kLeadMs * kTicksPerMillisecond);
+        }
     }
     if (!again && run == m_clockRun && time <= m_clockTime) return;
     m_clockRun = run;
@@ -819,14 +883,28 @@ std::wstring CAudioPlay::FormatProgressText(QWORD position, QWORD duration) {
     return text;
 }
 
-void CAudioPlay::ReportProgress(QWORD position, QWORD duration) {
+void CAudioPlay::ReportProgress(QWORD position, QWORD duration) { SendProgress(position, duration, 0); }
+
+void CAudioPlay::ReportRunProgress(LONG run, QWORD position) { SendProgress(position, ReportedDuration(), run); }
+
+bool CAudioPlay::IsRunNow(LONG run) {
+    CSectionGuard blocks(m_blockLock);
+    return run == m_run;
+}
+
+// run 0: whatever run is current.
+void CAudioPlay::SendProgress(QWORD position, QWORD duration, LONG run) {
     if (m_progressSuspended) return;
     HWND window = m_notifyWindow;
     if (!window || !IsWindow(window)) return;
     std::wstring text = FormatProgressText(position, duration);
     DWORD milliseconds = static_cast<DWORD>(position / kTicksPerMillisecond);
+    // Counted before anything is looked at: a reader call (a start at a new position among them)
+    // waits for a report counted before it, and a report counted after it sees the call, or the
+    // run that the start began, and is dropped. So once Start returns, no position of an earlier
+    // run reaches the window.
     InterlockedIncrement(&m_progressSends);
-    if (InterlockedCompareExchange(&m_readerCalls, 0, 0) == 0) {
+    if (InterlockedCompareExchange(&m_readerCalls, 0, 0) == 0 && (run == 0 || IsRunNow(run))) {
         SendMessageW(window, WM_PLAYER_PROGRESS, 0, static_cast<LPARAM>(milliseconds));
         SendMessageW(window, WM_PLAYER_PROGRESS, 1, reinterpret_cast<LPARAM>(text.c_str()));
     }
@@ -910,10 +988,10 @@ void CAudioPlay::OnBlockDone(WAVEHDR* block) {
         CSectionGuard lock(m_deviceLock);
         if (m_waveOut) result = waveOutUnprepareHeader(m_waveOut, block, sizeof(WAVEHDR));
     }
-    LocalFree(block);
     // What is heard now: the start of the run's next block, the end of this one.
     bool played = false;
     bool report = false;
+    LONG run = 0;
     QWORD position = 0;
     {
         CSectionGuard blocks(m_blockLock);
@@ -924,12 +1002,16 @@ void CAudioPlay::OnBlockDone(WAVEHDR* block) {
                 --m_runBlocks;
                 if (it->end > m_playedEnd) m_playedEnd = it->end;
                 report = m_runBlocks > 0;
+                run = it->run;
                 position = it->end;
             }
             m_queued.erase(it);
             break;
         }
     }
+    // Freed only once it is off the list: a new block may get its address at once, and the list
+    // knows its blocks by their addresses.
+    LocalFree(block);
     // The block is gone whatever the device said, so it is no longer in flight.
     InterlockedDecrement(&m_buffersInFlight);
     if (result == MMSYSERR_NOTSUPPORTED) {
@@ -938,6 +1020,6 @@ void CAudioPlay::OnBlockDone(WAVEHDR* block) {
         EndOfPlayback(false);
     }
     if (played) AdvanceReaderClock(false);
-    if (report) ReportProgress(position, m_broadcast ? 0 : m_duration);
+    if (report) ReportRunProgress(run, position);
     PostFinalStateWhenDrained();
 }

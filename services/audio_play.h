@@ -18,6 +18,7 @@
 #include <mmsystem.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ class CAudioPlay : public WmReader::IWMReaderCallback, public WmReader::IWMReade
 public:
     static const DWORD kLeadMs = 500;       // decoded sound kept queued ahead of the device
     static const DWORD kStartLeadMs = 250;  // sound queued before the device plays a start
+    // An opening whose stream has brought nothing for this long counts as stalled.
+    static const DWORD kStalledOpeningMs = 1500;
+    // Open's failure when the item's stream gave up because its server went silent (the stream
+    // asked again by itself before that).
+    static const HRESULT kStreamStalled;
 
     CAudioPlay();
     virtual ~CAudioPlay();
@@ -62,7 +68,8 @@ public:
     // IWMReaderCallbackAdvanced: only the clock's report is of use; samples come to OnSample.
     HRESULT STDMETHODCALLTYPE OnStreamSample(WORD, WmReader::QWORD, WmReader::QWORD, DWORD, WmReader::INSSBuffer*,
                                              void*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnTime(WmReader::QWORD, void*) override { return S_OK; }
+    // The reader has delivered everything up to the time its clock was given, and waits for more.
+    HRESULT STDMETHODCALLTYPE OnTime(WmReader::QWORD time, void* context) override;
     HRESULT STDMETHODCALLTYPE OnStreamSelection(WORD, WORD*, WmReader::WMT_STREAM_SELECTION*, void*) override {
         return S_OK;
     }
@@ -98,11 +105,18 @@ public:
     // While set, the waits of Open, Stop and Close end at once; setting it also gives up the
     // network reads of the open stream, so the item is to be stopped and closed next.
     CAudioPlay* SetAbort(BOOL abort);
+    // Asked (on a thread of the pool) while an item opens whose stream has stalled
+    // (kStalledOpeningMs): true gives the opening up as the abort flag would (Open returns 1).
+    // The caller says so when it has something newer to do than wait for a silent server. Set
+    // it while no Open runs.
+    void SetGiveUpStalledOpening(std::function<bool()> giveUp) { m_giveUpStalledOpening = std::move(giveUp); }
     // Volume: low word left channel, high word right channel, 0 to 0xFFFF each. Both return 1.
     HRESULT SetVolume(DWORD volume);
     HRESULT GetVolume(DWORD* volume);
 
     WmReader::QWORD GetDuration() const { return m_duration; }
+    // The duration that the progress reports of the playing item carry: 0 for a broadcast.
+    WmReader::QWORD ReportedDuration() const { return m_broadcast ? 0 : m_duration; }
     BOOL IsSeekable() const { return m_seekable; }
     BOOL IsBroadcast() const { return m_broadcast; }
     // While set, no progress is reported.
@@ -139,8 +153,23 @@ private:
         WmReader::QWORD end;
     };
 
+    class StallWatch {  // scope of an opening whose stalled stream the caller may give up
+    public:
+        explicit StallWatch(CAudioPlay& engine);
+        ~StallWatch();
+        StallWatch(const StallWatch&) = delete;
+        StallWatch& operator=(const StallWatch&) = delete;
+
+    private:
+        static void CALLBACK Look(void* parameter, BOOLEAN);
+        CAudioPlay& m_engine;
+        HANDLE m_timer;
+    };
+
     HRESULT OpenHttpStream(const wchar_t* url, bool* aborted);
     HRESULT WaitForReaderStatus();
+    bool OpeningStalled();
+    HRESULT OpenFailure(HRESULT result);
     HRESULT ReadAttributes();
     HRESULT ReadAttribute(const wchar_t* name, WmReader::WMT_ATTR_DATATYPE* type, std::string* value,
                           bool* present);
@@ -156,6 +185,10 @@ private:
     void PostFinalStateWhenDrained();
     void PostState(AudioPlayState state);
     void OnBlockDone(WAVEHDR* block);
+    // Sends the progress of a position of the run, unless a newer run began meanwhile.
+    void ReportRunProgress(LONG run, WmReader::QWORD position);
+    void SendProgress(WmReader::QWORD position, WmReader::QWORD duration, LONG run);
+    bool IsRunNow(LONG run);
     LONG BeginRun(WmReader::QWORD startTime);
     bool IsCurrentRun(void* context) const;
     WmReader::QWORD BlockEnd(WmReader::QWORD start, DWORD length, WmReader::QWORD sampleDuration) const;
@@ -204,6 +237,7 @@ private:
     volatile BOOL m_progressSuspended;
     volatile BOOL m_abort;
     HWND m_notifyWindow;
+    std::function<bool()> m_giveUpStalledOpening;
     CScopedHandle m_deliveryAllowed;  // manual-reset; cleared while a pause holds the samples back
     volatile BOOL m_deliveryHeld;
     volatile BOOL m_devicePaused;
@@ -218,6 +252,7 @@ private:
     WmReader::QWORD m_runStart;       // where the run started
     WmReader::QWORD m_playedEnd;      // the end of the last block of the run that was played
     WmReader::QWORD m_queuedEnd;      // the end of the newest block of the run
+    WmReader::QWORD m_readerReached;  // the reader of the run used its clock up to here (OnTime)
     LONG m_runBlocks;                 // blocks of the run in the device
     CSectionLock m_clockLock;         // orders the calls of the reader's clock (taken before m_blockLock)
     LONG m_clockRun;                  // the run and time last given to the reader's clock

@@ -700,6 +700,43 @@ TEST_F(PlaybackE2ETest, AnUnplayableTrackMovesOnAndNextsWhileOpeningRunOnce) {
         << (Look(L"BtnPlay") == playingLook ? "a track playing" : "no track playing");
 }
 
+// The server of a track sends a part of it and then holds the connection silently (every later
+// request for it is silent from the start). The user's Previous gives that opening up and is
+// heard at once; left alone, the opening gives up after a while and the list moves on. Each
+// time is recorded: from the click to the sound of the track it chose, and from the stalled
+// track's first request to the sound of the one after it.
+TEST_F(PlaybackE2ETest, AStalledTrackGivesWayToTheUsersCommandAndGivesUpAlone) {
+    SeedDefaultPlayList({"1002", "1001", "1003"});
+    standin::Request("POST", "/_ctl/behave?prefix=/files/1001.mp3&count=1&b=stall%3D16000");
+    standin::Request("POST", "/_ctl/behave?prefix=/files/1001.mp3&b=stall%3D0");
+    const auto streamAsked = [] { return standin::RequestsMatching("/files/1001.mp3").size(); };
+    const auto since = [](std::chrono::steady_clock::time_point from) {
+        return static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from).count());
+    };
+    Start();
+    DoubleClickRow(3, 1);
+    ASSERT_TRUE(WaitFor([&] { return streamAsked() > 0; }, 15000));
+    ::Sleep(500);  // its first part has come; the server is silent now
+    const auto pressed = std::chrono::steady_clock::now();
+    Press(L"BtnPlayPre");
+    EXPECT_EQ(WaitForPlays(2, 20000), (std::vector<std::string>{"1001", "1002"})) << DescribeTrackRequests();
+    ASSERT_TRUE(WaitForNewestTone(kHz1002, 0.1, 20000)) << DescribeAll() << DescribeTrackRequests();
+    RecordProperty("stalled_previous_to_sound_ms", since(pressed));
+    EXPECT_EQ(TotalToneSeconds(kHz1001), 0.0);
+
+    // Alone: nothing comes of 1001 now. It fails, and 1003 follows.
+    const size_t asked = streamAsked();
+    DoubleClickRow(3, 1);
+    ASSERT_TRUE(WaitFor([&] { return streamAsked() > asked; }, 15000));
+    const auto stalled = std::chrono::steady_clock::now();
+    EXPECT_EQ(WaitForPlays(4, 40000), (std::vector<std::string>{"1001", "1002", "1001", "1003"}))
+        << DescribeTrackRequests();
+    ASSERT_TRUE(WaitForNewestTone(kHz1003, 0.1, 20000)) << DescribeAll() << DescribeTrackRequests();
+    RecordProperty("stall_alone_to_next_sound_ms", since(stalled));
+    EXPECT_EQ(TotalToneSeconds(kHz1001), 0.0);
+}
+
 // Hidden to the tray while a track plays and shown again by the tray icon: the sound goes on
 // meanwhile, and the window comes back as the user left it: its place and size, the tab shown
 // and how far its list was scrolled.

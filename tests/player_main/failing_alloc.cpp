@@ -25,6 +25,12 @@ void FailNextOnThisThread(size_t size) {
     g_failSize = size;
 }
 
+void FailNextOnAnyThread(size_t size) {
+    g_failed = false;
+    g_failThread = 0;
+    g_failSize = size;
+}
+
 bool HasFailed() { return g_failed; }
 
 void Disarm() {
@@ -35,7 +41,7 @@ void Disarm() {
 }  // namespace failingalloc
 
 void* operator new(size_t size) {
-    if (size != 0 && size == g_failSize && ::GetCurrentThreadId() == g_failThread) {
+    if (size != 0 && size == g_failSize && (g_failThread == 0 || ::GetCurrentThreadId() == g_failThread)) {
         size_t expected = size;
         if (g_failSize.compare_exchange_strong(expected, 0)) {
             g_failed = true;

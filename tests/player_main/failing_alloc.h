@@ -8,6 +8,8 @@ namespace failingalloc {
 
 // The next allocation of exactly size bytes made by the calling thread throws std::bad_alloc.
 void FailNextOnThisThread(size_t size);
+// The same for the next one of any thread (a size that only the code under test asks for).
+void FailNextOnAnyThread(size_t size);
 // Whether the failure asked for has happened; Disarm forgets it (and one not yet made).
 bool HasFailed();
 void Disarm();

@@ -247,4 +247,23 @@ TEST_F(MenuTest, TheTrackListMenusDownloadReadsTheRowUnderTheLock) {
     testfiles::RemoveTree(folder);
 }
 
+// "删除" of the only track of the list that plays: nothing is left to play, and the player shows
+// that it stopped.
+TEST_F(MenuTest, DeletingTheOnlyTrackOfThePlayingListShowsStopped) {
+    testfiles::WriteAll(DataFile(L"PLDefault"), PlayListFile({Track("1001", "One")}));
+    standin::Reset();
+    Open();
+    Click(L"BtnTabMyMusic");
+    UIToolkit::CListUI* list = List(L"ListPlayList");
+    ASSERT_EQ(list->GetCount(), 1);
+    list->SelectItem(0);
+    form->GetManager().SendNotify(list, L"menu_PlayList", 2);
+    ASSERT_TRUE(PumpUntil([&] { return form->GetPlayState() == 3; }, 15000));
+    form->GetManager().SendNotify(list, L"menu_PlayList", 4);
+    EXPECT_EQ(list->GetCount(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return form->GetPlayState() == 1; }, 10000)) << form->GetPlayState();
+    EXPECT_TRUE(PumpUntil([&] { return Control(L"TextArtist_Sing")->GetText() == L"青岚音乐，精彩生活"; }));
+    EXPECT_TRUE(form->GetPlayList(0)->tracks.empty());
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "failing_alloc.h"
 #include "main_form_fixture.h"
 #include "main_messages.h"
 #include "player_forms_util.h"
@@ -63,6 +64,37 @@ protected:
         webtest::Args args;
         args.Int(2).Text(id).Text(name).Text(artist).Text(L"").Int(0).Int(0).Int(1);
         ASSERT_EQ(webtest::CallExternal(browser, L"TrackSelect", args), S_OK);
+    }
+
+    // A default list of 晴天 alone, playing.
+    void Play1001Alone() {
+        testfiles::WriteAll(DataFile(L"PLDefault"), PlayListFile({Track("1001", "晴天", "周杰伦")}));
+        Open();
+        PlayRow(0, 0);
+        std::vector<std::wstring> seen;
+        ASSERT_TRUE(WaitForTitle(L"周杰伦---晴天", seen));
+    }
+
+    // The page's "add all" of an artist's tracks (12: 1002 and 1003), answered yes.
+    void AddAllOfArtist(const std::wstring& artist) {
+        formtest::DialogScript ok;
+        ok.ThenDialog(formtest::DialogScript::Click(L"BtnOK"));
+        ok.Start();
+        ASSERT_NE(form->GetWebBrowser(), nullptr);
+        const std::string asked = "artistID=" + testfiles::Narrow(artist);
+        const size_t before = standin::RequestsMatching(asked).size();
+        form->GetWebBrowser()->OnClientCall(2, 2, artist);
+        ASSERT_TRUE(PumpUntil([&] { return standin::RequestsMatching(asked).size() > before; }, 15000));
+        EXPECT_TRUE(ok.Finished());
+    }
+
+    std::vector<std::string> PlayUrlIds() {
+        std::vector<std::string> ids;
+        for (const std::string& request : standin::RequestsMatching("Sylk42.Track.GetTrackPlayUrl")) {
+            const size_t at = request.find("ProductID=");
+            if (at != std::string::npos) ids.push_back(request.substr(at + 10, 4));
+        }
+        return ids;
     }
 
     std::vector<std::wstring> DefaultListIds() {
@@ -204,11 +236,8 @@ TEST_F(PlaybackFormTest, TitlesSayWhatHappenedAndAnAuditionOpensItsOwnTrack) {
 // "Add all" whose request brings no tracks keeps the default list and what plays, and says so.
 TEST_F(PlaybackFormTest, AddAllWithoutTracksFromTheServiceKeepsTheDefaultList) {
     standin::Reset();
-    testfiles::WriteAll(DataFile(L"PLDefault"), PlayListFile({Track("1001", "晴天", "周杰伦")}));
-    Open();
-    PlayRow(0, 0);
+    ASSERT_NO_FATAL_FAILURE(Play1001Alone());
     std::vector<std::wstring> seen;
-    ASSERT_TRUE(WaitForTitle(L"周杰伦---晴天", seen));
     standin::Request("POST", "/_ctl/behave?prefix=/api/rest/&b=status%3D500&count=1");
     formtest::DialogScript ok;
     ok.ThenDialog(formtest::DialogScript::Click(L"BtnOK"));
@@ -292,6 +321,122 @@ TEST_F(PlaybackFormTest, PlayerMessagesFromOutsideCarryNoPointerItFollows) {
     EXPECT_TRUE(PumpUntil([&] { return ::IsWindowEnabled(hWnd) != FALSE; }));
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(standin::RequestsMatching("artistID=66").empty());
+}
+
+// The track that plays ends while the service is asked for a list the page chose: its end moves
+// nothing on while the list may replace it. When the list comes, its first track plays, and
+// plays on; when it does not come, the ended track moves on after all, as the play mode says.
+TEST_F(PlaybackFormTest, AnEndWhileAWebListIsAskedForMovesOnOnlyWhenTheListFails) {
+    standin::Reset();
+    ASSERT_NO_FATAL_FAILURE(Play1001Alone());
+    std::vector<std::wstring> seen;
+    struct Case {
+        const char* what;
+        const wchar_t* artist;
+        const char* reply;  // how the list's request is answered
+        std::vector<std::string> plays;
+        std::wstring title;
+    } cases[] = {
+        // 1002 and 1003 replace the default list.
+        {"the list comes", L"12", "delay=3000", {"1001", "1002"}, L"Miles Davis---Blue in Green"},
+        // The default list stays 1002, 1003: the end of 1002 moves on to 1003.
+        {"the list fails", L"13", "delay=3000;status=500", {"1001", "1002", "1003"}, L"Miles Davis---So What"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(PumpUntil([&] { return form->GetPlayState() == 3; }, 15000));
+        standin::Request("POST", "/_ctl/behave?prefix=/api/rest/&count=1&b=" + standin::Escape(c.reply));
+        AddAllOfArtist(c.artist);
+        // The end of the track that plays, reported while the list's request is on its way.
+        ::PostMessageW(hWnd, WM_PLAYER_STATE, 12, 12);
+        seen.clear();
+        EXPECT_TRUE(WaitForTitle(c.title, seen)) << testfiles::Narrow(Title());
+        EXPECT_TRUE(PumpUntil([&] { return form->GetPlayState() == 3; }));
+        Pump(2000);
+        EXPECT_EQ(PlayUrlIds(), c.plays);
+        EXPECT_EQ(Title(), c.title);
+    }
+}
+
+// A command that fails with an exception ends as failed: the player shows that it stopped, and
+// the next command plays as usual.
+TEST_F(PlaybackFormTest, ACommandThatThrowsEndsAsFailedAndTheNextOnePlays) {
+    standin::Reset();
+    TrackFields odd = Track("1003", "So What", "Miles Davis");
+    odd.texts[13] = std::string(3001, 'u');  // FileURL: copied, in a block of its own size, when it is to play
+    testfiles::WriteAll(DataFile(L"PLDefault"), PlayListFile({odd, Track("1001", "晴天", "周杰伦")}));
+    Open();
+    failingalloc::FailNextOnAnyThread((3001 + 1) * sizeof(wchar_t));
+    PlayRow(0, 0);
+    std::vector<std::wstring> seen;
+    EXPECT_TRUE(WaitForTitle(L"播放失败", seen)) << testfiles::Narrow(Title());
+    EXPECT_TRUE(failingalloc::HasFailed());
+    failingalloc::Disarm();
+    EXPECT_TRUE(PumpUntil([&] { return form->GetPlayState() == 1; }));
+    PlayRow(0, 1);
+    seen.clear();
+    EXPECT_TRUE(WaitForTitle(L"周杰伦---晴天", seen)) << testfiles::Narrow(Title());
+    EXPECT_TRUE(PumpUntil([&] { return form->GetPlayState() == 3; }));
+}
+
+// "收藏" adds the track that plays. The stop button makes the list's first track the one that
+// Play begins with, but no track is current then: with nothing played before, or after a track.
+TEST_F(PlaybackFormTest, FavouritesAfterTheStopButtonAddNothing) {
+    standin::Reset();
+    testfiles::WriteAll(DataFile(L"PLDefault"), PlayListFile({Track("1001", "晴天", "周杰伦"), Track("1003", "So What", "Miles Davis")}));
+    Open();
+    auto stop = [&] {
+        Click(L"BtnPlayStop");
+        std::vector<std::wstring> seen;
+        ASSERT_TRUE(WaitForTitle(L"青岚音乐，精彩生活", seen));
+        ASSERT_TRUE(PumpUntil([&] { return form->GetPlayState() == 1; }));
+        EXPECT_EQ(form->GetCurrentPlayList()->currentIndex, 0);
+    };
+    auto favourites = [&] {
+        VelaMainForm::SharedGuard guard(form->SharedLock());
+        std::vector<std::wstring> ids;
+        for (const TrackInfo& track : form->GetPlayList(1)->tracks) ids.push_back(track.TrackID);
+        return ids;
+    };
+    stop();  // nothing has played
+    Click(L"BtnILike");
+    EXPECT_TRUE(favourites().empty());
+
+    PlayRow(0, 1);
+    std::vector<std::wstring> seen;
+    ASSERT_TRUE(WaitForTitle(L"Miles Davis---So What", seen));
+    stop();
+    Click(L"BtnILike");
+    EXPECT_TRUE(favourites().empty());
+
+    PlayRow(0, 1);  // a track that plays again is current
+    seen.clear();
+    ASSERT_TRUE(WaitForTitle(L"Miles Davis---So What", seen));
+    ASSERT_TRUE(PumpUntil([&] { return Control(L"BtnILike")->IsEnabled(); }));
+    Click(L"BtnILike");
+    EXPECT_EQ(favourites(), std::vector<std::wstring>{L"1003"});
+}
+
+// A click on the position slider: until the engine plays from there, a report of the position
+// it played before (one that was on its way) does not move the slider back.
+TEST_F(PlaybackFormTest, AReportOfThePositionBeforeASeekLeavesTheSliderWhereItWasPut) {
+    standin::Reset();
+    testfiles::WriteAll(DataFile(L"PLDefault"), PlayListFile({Track("1003", "So What", "Miles Davis")}));
+    Open();
+    PlayRow(0, 0);
+    auto* slider = dynamic_cast<UIToolkit::CSliderUI*>(Control(L"SliderPlayProgress"));
+    ASSERT_NE(slider, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return slider->GetValue() >= 500; }, 15000));
+    {
+        // The seek waits in the slot meanwhile: the command thread cannot take it.
+        VelaMainForm::SharedGuard hold(form->SharedLock());
+        slider->SetValue(6000);
+        form->GetManager().SendNotify(slider, L"valuechanged");
+        ::SendMessageW(hWnd, WM_PLAYER_PROGRESS, 0, 700);
+        EXPECT_EQ(slider->GetValue(), 6000);
+    }
+    EXPECT_TRUE(PumpUntil([&] { return slider->GetValue() > 6100; }, 5000)) << slider->GetValue();
+    EXPECT_GE(slider->GetValue(), 6000);
 }
 
 }  // namespace

@@ -165,6 +165,14 @@ protected:
         m_engine->SetNotifyWindow(m_window);
     }
 
+    // A new engine over a scripted reader of the item; the engine holds the reader.
+    PacedReader* UsePacedReader(const PacedItem& item) {
+        PacedReader* reader = new PacedReader(item);
+        UseReader(reader);
+        reader->Release();
+        return reader;
+    }
+
     std::wstring ServeOverHttp(const char* file, const std::string& behaviour = "") {
         standin::PutFile(file, testfiles::ReadAll(DataFile(file)));
         std::string url = standin::BaseUrl() + "/files/" + file;
@@ -480,6 +488,134 @@ TEST_F(AudioEngineTest, FollowsAReaderThatPausesItselfAndKeepsItsOwnTime) {
     }
 }
 
+// On the engine's clock the reader may find nothing to deliver up to the time it was given: where
+// the item's times jump, or where its first sample lies further than the lead from the start
+// position. It says so (OnTime), and the clock moves on past the jump.
+TEST_F(AudioEngineTest, AJumpInTheItemsTimesPlaysOnToTheEnd) {
+    struct Case {
+        const char* what;
+        double startSeconds;
+    } cases[] = {{"a jump of 0.7 s at 1 s", 0}, {"a start where the jump begins", 1.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PacedItem item;
+        item.seconds = 3.0;
+        item.jumpAt = 1.0;
+        item.jumpSeconds = 0.7;
+        PacedReader* reader = UsePacedReader(item);
+        ASSERT_EQ(m_engine->Open(L"paced"), S_OK);
+        ASSERT_EQ(m_engine->Start(static_cast<WmReader::QWORD>(c.startSeconds * kTicksPerSecond)), S_OK);
+        ASSERT_TRUE(Finished(10000)) << reader->SamplesOfRun() << " samples delivered";
+        EXPECT_TRUE(reader->RunEnded());
+        ASSERT_FALSE(m_received.positions.empty());
+        EXPECT_GE(m_received.positions.back(), 2900u);
+        CloseItem();
+        // The sound before the jump and all of it after.
+        const double expected = (c.startSeconds < 1.0 ? 1.0 - c.startSeconds : 0) + 1.3;
+        EXPECT_NEAR(audiocapture::SecondsOf(audiocapture::TonesOfFile(CapturePath()), 440), expected, 0.1);
+    }
+}
+
+// An item shorter than the sound a start gathers before the device plays: what there is plays
+// when the item ends, and the end is reported. On either clock.
+TEST_F(AudioEngineTest, AnItemShorterThanTheStartLeadPlaysWholeAndEnds) {
+    for (bool userClock : {true, false}) {
+        SCOPED_TRACE(userClock ? "on the engine's clock" : "on the reader's own clock");
+        PacedItem item;
+        item.seconds = 0.1;
+        item.acceptsUserClock = userClock;
+        UsePacedReader(item);
+        ASSERT_EQ(m_engine->Open(L"paced"), S_OK);
+        ASSERT_EQ(m_engine->Start(0), S_OK);
+        ASSERT_TRUE(Finished(5000));
+        CloseItem();
+        const audiocapture::SoundSpan span = audiocapture::SoundSpanOfFile(CapturePath());
+        EXPECT_NEAR(span.Seconds(), 0.1, 0.01) << audiocapture::Describe(span);
+        EXPECT_TRUE(span.silences.empty()) << audiocapture::Describe(span);
+    }
+}
+
+// A pause while a start still gathers its lead, with a reader that cannot pause itself (as
+// Wine's): the paused device plays nothing of what comes meanwhile, the resume plays it all, and
+// the item ends. The short item has ended before the resume; the longer one has delivered more
+// than the lead.
+TEST_F(AudioEngineTest, APauseWhileTheStartGathersItsLeadThenResumeEndsTheItem) {
+    struct Case {
+        double seconds;
+        bool waitForItsEnd;
+    } cases[] = {{0.2, true}, {1.0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.seconds) + " s");
+        PacedItem item;
+        item.seconds = c.seconds;
+        item.pauses = false;
+        PacedReader* reader = UsePacedReader(item);
+        ASSERT_EQ(m_engine->Open(L"paced"), S_OK);
+        reader->HoldSamples(true);  // nothing comes before the pause
+        ASSERT_EQ(m_engine->Start(0), S_OK);
+        ASSERT_EQ(m_engine->Pause(), S_OK);
+        reader->HoldSamples(false);
+        const int beyondTheLead = static_cast<int>(CAudioPlay::kStartLeadMs / 40) + 2;
+        ASSERT_TRUE(PumpUntil([&] { return c.waitForItsEnd ? reader->RunEnded() : reader->SamplesOfRun() >= beyondTheLead; },
+                              5000))
+            << reader->SamplesOfRun() << " samples delivered";
+        PumpFor(300);
+        EXPECT_EQ(std::count(m_received.states.begin(), m_received.states.end(), kAudioFinished), 0);
+        EXPECT_EQ(audiocapture::SoundSpanOfFile(CapturePath()).Seconds(), 0.0);
+        ASSERT_EQ(m_engine->Resume(), S_OK);
+        ASSERT_TRUE(Finished(5000)) << reader->SamplesOfRun() << " samples delivered";
+        CloseItem();
+        const audiocapture::SoundSpan span = audiocapture::SoundSpanOfFile(CapturePath());
+        EXPECT_NEAR(span.Seconds(), c.seconds, 0.02) << audiocapture::Describe(span);
+        EXPECT_TRUE(span.silences.empty()) << audiocapture::Describe(span);
+    }
+}
+
+// A seek begins a new run: what the reader still reports of the run before it (its start, its
+// samples, its end, each with that run's context) neither plays nor changes the state.
+TEST_F(AudioEngineTest, ReportsOfTheRunBeforeASeekCountNoMore) {
+    for (bool userClock : {true, false}) {
+        SCOPED_TRACE(userClock ? "on the engine's clock" : "on the reader's own clock");
+        PacedItem item;
+        item.seconds = 2.0;
+        item.acceptsUserClock = userClock;
+        PacedReader* reader = UsePacedReader(item);
+        ASSERT_EQ(m_engine->Open(L"paced"), S_OK);
+        ASSERT_EQ(m_engine->Start(0), S_OK);
+        ASSERT_TRUE(PumpUntil([&] { return !m_received.positions.empty() && m_received.positions.back() >= 300; }, 5000));
+        void* const before = reader->StartContext();
+        m_received = Received();
+        ASSERT_EQ(m_engine->Start(kTicksPerSecond / 2), S_OK);
+        ASSERT_NE(reader->StartContext(), nullptr);
+        ASSERT_NE(reader->StartContext(), before);
+        reader->ReportLateRun(before, 1000, 10);
+        ASSERT_TRUE(Finished(10000));
+        PumpFor(200);
+        EXPECT_EQ(m_received.states, (std::vector<int>{kAudioPlaying, kAudioFinished}));
+        CloseItem();
+        const std::vector<audiocapture::Tone> tones = audiocapture::TonesOfFile(CapturePath());
+        EXPECT_EQ(audiocapture::SecondsOf(tones, 1000), 0.0);
+        EXPECT_GE(audiocapture::SecondsOf(tones, 440), 1.45);  // at least all from the new position
+    }
+}
+
+// A broadcast reports each position without a duration, and so does the text the player builds
+// from what the engine reports.
+TEST_F(AudioEngineTest, ABroadcastReportsNoDuration) {
+    PacedItem item;
+    item.seconds = 1.0;
+    item.broadcast = true;
+    UsePacedReader(item);
+    ASSERT_EQ(m_engine->Open(L"paced"), S_OK);
+    EXPECT_TRUE(m_engine->IsBroadcast());
+    EXPECT_EQ(m_engine->ReportedDuration(), 0u);
+    ASSERT_EQ(m_engine->Start(0), S_OK);
+    ASSERT_TRUE(Finished(5000));
+    ASSERT_GE(m_received.texts.size(), 3u);
+    EXPECT_EQ(m_received.texts.front(), L"00:00 / 00:01");  // the length at open, before the attributes
+    for (size_t i = 1; i < m_received.texts.size(); ++i) EXPECT_EQ(m_received.texts[i], L"00:00 / 00:00");
+}
+
 TEST_F(AudioEngineTest, OpenFailuresAreReturnedAndLeaveNothingPlaying) {
     struct Case {
         const char* what;
@@ -530,6 +666,45 @@ TEST_F(AudioEngineTest, AbortWhileOpeningReturnsOneAndLeavesTheEngineUsable) {
     EXPECT_LT(elapsed, std::chrono::seconds(3));
     EXPECT_EQ(m_engine->Start(0), E_UNEXPECTED);  // nothing is open
     EXPECT_EQ(m_engine->Open(DataFile("tone440.mp3").c_str()), S_OK);  // the flag was cleared
+}
+
+// Wine's reader reads the whole item while it opens. When the server goes silent meanwhile, the
+// stream asks again by itself and gives up once nothing has come for a while, and Open says why;
+// a caller with newer work gives a stalled opening up at once. An opening that is slow but goes
+// on is waited for all the same.
+TEST_F(AudioEngineTest, AStalledOpeningGivesUpOrGivesWayToNewerWork) {
+    struct Case {
+        const char* what;
+        const char* first;  // the behaviour of the first request for the item, then of every later one
+        const char* later;
+        bool newerWork;
+        HRESULT expected;
+    } cases[] = {
+        {"silent after 16000 bytes", "stall=16000", "stall=0", false, CAudioPlay::kStreamStalled},
+        {"silent after 16000 bytes, newer work", "stall=16000", "stall=0", true, 1},
+        {"slow, newer work", "slow=20000", "slow=20000", true, S_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        standin::Reset();
+        const std::wstring url = ServeOverHttp("tone440.mp3");
+        standin::Control("behave", std::string("prefix=/files/tone440.mp3&count=1&b=") + standin::Escape(c.first));
+        standin::Control("behave", std::string("prefix=/files/tone440.mp3&b=") + standin::Escape(c.later));
+        bool asked = false;
+        m_engine->SetGiveUpStalledOpening([&] { return asked = c.newerWork; });
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(m_engine->Open(url.c_str()), c.expected);
+        const auto took = std::chrono::steady_clock::now() - started;
+        RecordProperty(std::string("open_ms_") + std::to_string(&c - cases),
+                       static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+        EXPECT_EQ(asked, c.expected == 1);  // asked only when it stalled, and that gave the opening up
+        if (c.expected != S_OK) {
+            EXPECT_EQ(m_engine->Start(0), E_UNEXPECTED);
+        }
+        m_engine->SetGiveUpStalledOpening(nullptr);
+        CloseItem();
+    }
+    EXPECT_EQ(m_engine->Open(DataFile("tone440.mp3").c_str()), S_OK);  // the engine is still usable
 }
 
 TEST_F(AudioEngineTest, ClosingWhilePlayingReturnsPromptly) {
@@ -734,8 +909,9 @@ TEST_F(AudioHttpStreamTest, FollowsAbsoluteAndRelativeRedirects) {
     }
 }
 
-TEST_F(AudioHttpStreamTest, ASlowServerIsWaitedForAsLongAsAnyRequestWaits) {
-    // Every answer's header comes 1.5 s late, the ranged ones for a read far ahead too.
+TEST_F(AudioHttpStreamTest, ASlowServerIsWaitedFor) {
+    // Every answer's header comes 1.5 s late, the ranged ones for a read far ahead too: within
+    // the silence that a connection may keep.
     standin::Control("behave", "prefix=/files/stream.bin&b=" + standin::Escape("delay=1500;slow=40000"));
     ASSERT_EQ(Open(), S_OK);
     EXPECT_EQ(ReadAt(0, 1000), m_bytes.substr(0, 1000));
@@ -778,4 +954,40 @@ TEST_F(AudioHttpStreamTest, ABogusLengthCommitsNoMemoryUpFront) {
     HRESULT hr = S_OK;
     EXPECT_EQ(ReadAt(300000, 1000, &hr), "");
     EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+}
+
+// A server that goes silent: a connection that brings nothing for a while is asked again from
+// where it broke off, and once nothing at all has come for longer the stream gives up, saying so.
+TEST_F(AudioHttpStreamTest, ASilentServerIsAskedAgainThenGivenUp) {
+    struct Case {
+        const char* later;  // how the connections after the first, silent after 1000 bytes, behave
+        bool whole;
+    } cases[] = {{"", true}, {"stall=0", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.later);
+        standin::Reset();
+        standin::PutFile("stream.bin", m_bytes);
+        standin::Control("behave", "prefix=/files/stream.bin&count=1&b=" + standin::Escape("stall=1000"));
+        if (*c.later) standin::Control("behave", "prefix=/files/stream.bin&b=" + standin::Escape(c.later));
+        ASSERT_EQ(Open(), S_OK);
+        HRESULT hr = S_OK;
+        const std::string read = ReadAt(5000, 1000, &hr);
+        if (c.whole) {
+            EXPECT_EQ(read, m_bytes.substr(5000, 1000));
+            EXPECT_EQ(ReadAt(0, static_cast<ULONG>(m_bytes.size())), m_bytes);
+            EXPECT_EQ(m_stream->Failure(), S_OK);
+            EXPECT_EQ(m_stream->SilentMs(), 0u);  // everything is here: no silence counts
+        } else {
+            EXPECT_EQ(read, "");
+            EXPECT_EQ(hr, CAudioHttpStream::kStalled);
+            EXPECT_EQ(m_stream->Failure(), CAudioHttpStream::kStalled);
+            // Asked again from where the first connection broke off, more than once.
+            size_t askedAgain = 0;
+        for (const std::string& request : standin::RequestsMatching("stream.bin"))
+            askedAgain += request.find("Range: bytes=1000-") != std::string::npos ? 1 : 0;
+        EXPECT_GE(askedAgain, 2u);
+        }
+        m_stream->Release();
+        m_stream = nullptr;
+    }
 }

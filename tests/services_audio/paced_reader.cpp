@@ -2,6 +2,7 @@
 
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
@@ -109,20 +110,66 @@ private:
 
 }  // namespace
 
+namespace {
+
+QWORD Ticks(double seconds) { return static_cast<QWORD>(seconds * kTicksPerSecond + 0.5); }
+
+PacedItem ToneItem(double hz, double seconds, bool acceptsUserClock) {
+    PacedItem item;
+    item.hz = hz;
+    item.seconds = seconds;
+    item.acceptsUserClock = acceptsUserClock;
+    return item;
+}
+
+}  // namespace
+
+PacedReader::PacedReader(const PacedItem& item) : m_item(item), m_duration(Ticks(item.seconds)) {}
+
 PacedReader::PacedReader(double hz, double seconds, bool acceptsUserClock)
-    : m_hz(hz), m_duration(static_cast<QWORD>(seconds * kTicksPerSecond)), m_acceptsUserClock(acceptsUserClock) {}
+    : PacedReader(ToneItem(hz, seconds, acceptsUserClock)) {}
 
 PacedReader::~PacedReader() {
     if (m_thread.joinable()) {
         Close();
         m_thread.join();
     }
+    if (m_callbackAdvanced) m_callbackAdvanced->Release();
     if (m_callback) m_callback->Release();
 }
 
 int PacedReader::PauseCalls() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_pauseCalls;
+}
+
+void PacedReader::HoldSamples(bool hold) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_samplesHeld = hold;
+    }
+    m_changed.notify_all();
+}
+
+int PacedReader::SamplesOfRun() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_samplesOfRun;
+}
+
+bool PacedReader::RunEnded() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_runEnded;
+}
+
+void* PacedReader::StartContext() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_startContext;
+}
+
+void PacedReader::ReportLateRun(void* context, double hz, int count) {
+    Status(WmReader::WMT_STARTED, context);
+    for (int i = 0; i < count; ++i) DeliverSample(hz, static_cast<QWORD>(i) * kSampleTicks, context);
+    Status(WmReader::WMT_EOF, context);
 }
 
 HRESULT STDMETHODCALLTYPE PacedReader::QueryInterface(REFIID iid, void** object) {
@@ -151,9 +198,12 @@ HRESULT STDMETHODCALLTYPE PacedReader::Open(const WCHAR*, WmReader::IWMReaderCal
         Close();
         m_thread.join();
     }
+    if (m_callbackAdvanced) m_callbackAdvanced->Release();
+    m_callbackAdvanced = nullptr;
     if (m_callback) m_callback->Release();
     m_callback = callback;
     m_callback->AddRef();
+    m_callback->QueryInterface(WmReader::IID_IWMReaderCallbackAdvanced, reinterpret_cast<void**>(&m_callbackAdvanced));
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_order = Order::None;
@@ -193,6 +243,7 @@ HRESULT STDMETHODCALLTYPE PacedReader::Start(QWORD start, QWORD, float, void* co
         m_order = Order::Start;
         m_orderStart = start;
         m_orderContext = context;
+        m_startContext = context;
     }
     m_changed.notify_all();
     return S_OK;
@@ -211,6 +262,7 @@ HRESULT STDMETHODCALLTYPE PacedReader::Stop() {
 HRESULT STDMETHODCALLTYPE PacedReader::Pause() {
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_pauseCalls;
+    if (!m_item.pauses) return E_NOTIMPL;
     if (!m_paused) {
         m_paused = true;
         m_pausedSince = std::chrono::steady_clock::now();
@@ -219,6 +271,7 @@ HRESULT STDMETHODCALLTYPE PacedReader::Pause() {
 }
 
 HRESULT STDMETHODCALLTYPE PacedReader::Resume() {
+    if (!m_item.pauses) return E_NOTIMPL;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_paused) {
@@ -231,7 +284,7 @@ HRESULT STDMETHODCALLTYPE PacedReader::Resume() {
 }
 
 HRESULT STDMETHODCALLTYPE PacedReader::SetUserProvidedClock(BOOL userClock) {
-    if (!m_acceptsUserClock) return E_NOTIMPL;
+    if (!m_item.acceptsUserClock) return E_NOTIMPL;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_userClock = userClock != FALSE;
@@ -259,6 +312,7 @@ HRESULT STDMETHODCALLTYPE PacedReader::DeliverTime(QWORD time) {
 HRESULT STDMETHODCALLTYPE PacedReader::GetAttributeByName(WORD*, const WCHAR* name, WmReader::WMT_ATTR_DATATYPE* type,
                                                           BYTE* value, WORD* length) {
     BOOL seekable = TRUE;
+    BOOL broadcast = TRUE;
     const BYTE* source = nullptr;
     WORD size = 0;
     if (std::wcscmp(name, L"Duration") == 0) {
@@ -268,6 +322,10 @@ HRESULT STDMETHODCALLTYPE PacedReader::GetAttributeByName(WORD*, const WCHAR* na
     } else if (std::wcscmp(name, L"Seekable") == 0) {
         *type = WmReader::WMT_TYPE_BOOL;
         source = reinterpret_cast<const BYTE*>(&seekable);
+        size = sizeof(BOOL);
+    } else if (std::wcscmp(name, L"Broadcast") == 0 && m_item.broadcast) {
+        *type = WmReader::WMT_TYPE_BOOL;
+        source = reinterpret_cast<const BYTE*>(&broadcast);
         size = sizeof(BOOL);
     } else {
         return WmReader::ASF_E_NOTFOUND;
@@ -302,24 +360,28 @@ void PacedReader::Run() {
             continue;
         }
         context = m_orderContext;
-        QWORD time = m_orderStart;
-        m_runStart = time;
+        QWORD time = SampleTimeFrom(m_orderStart);
+        m_runStart = m_orderStart;
         m_runBegan = std::chrono::steady_clock::now();
         m_paused = false;
+        m_samplesOfRun = 0;
+        m_runEnded = false;
         lock.unlock();
         Status(WmReader::WMT_STARTED, context);
         lock.lock();
         bool ended = true;
-        for (; time < m_duration; time += kSampleTicks) {
-            if (!WaitUntilDue(lock, time)) {
+        for (; time < m_duration; time = SampleTimeFrom(time + kSampleTicks)) {
+            if (!WaitUntilDue(lock, time, context)) {
                 ended = false;
                 break;
             }
+            ++m_samplesOfRun;
             lock.unlock();
-            DeliverSample(time, context);
+            DeliverSample(m_item.hz, time, context);
             lock.lock();
         }
         if (ended) {
+            m_runEnded = true;
             lock.unlock();
             Status(WmReader::WMT_EOF, context);
             lock.lock();
@@ -332,13 +394,27 @@ void PacedReader::Status(WmReader::WMT_STATUS status, void* context) {
     m_callback->OnStatus(status, S_OK, WmReader::WMT_TYPE_DWORD, reinterpret_cast<BYTE*>(&zero), context);
 }
 
-bool PacedReader::WaitUntilDue(std::unique_lock<std::mutex>& lock, QWORD time) {
+QWORD PacedReader::SampleTimeFrom(QWORD time) const {
+    const QWORD holeStart = Ticks(m_item.jumpAt);
+    const QWORD holeEnd = holeStart + Ticks(m_item.jumpSeconds);
+    return time >= holeStart && time < holeEnd ? holeEnd : time;
+}
+
+bool PacedReader::WaitUntilDue(std::unique_lock<std::mutex>& lock, QWORD time, void* context) {
+    QWORD reported = ~0ull;  // the clock's time last told to be used up
     for (;;) {
         if (m_order != Order::None) return false;
-        if (m_paused) {
+        if (m_paused || m_samplesHeld) {
             m_changed.wait(lock);
         } else if (m_userClock) {
             if (time <= m_userTime) return true;
+            if (m_callbackAdvanced && m_userTime != reported) {
+                reported = m_userTime;
+                lock.unlock();
+                m_callbackAdvanced->OnTime(reported, context);
+                lock.lock();
+                continue;
+            }
             m_changed.wait(lock);
         } else {
             const auto due = m_runBegan + std::chrono::microseconds((time - m_runStart) / 10);
@@ -348,17 +424,18 @@ bool PacedReader::WaitUntilDue(std::unique_lock<std::mutex>& lock, QWORD time) {
     }
 }
 
-void PacedReader::DeliverSample(QWORD time, void* context) {
-    const size_t frames = static_cast<size_t>(kSampleTicks * kRate / kTicksPerSecond);
+void PacedReader::DeliverSample(double hz, QWORD time, void* context) {
+    const QWORD ticks = time < m_duration ? std::min(kSampleTicks, m_duration - time) : kSampleTicks;
+    const size_t frames = static_cast<size_t>(ticks * kRate / kTicksPerSecond);
     const QWORD first = time * kRate / kTicksPerSecond;
     std::vector<BYTE> bytes(frames * 4);
     for (size_t i = 0; i < frames; ++i) {
-        const double phase = 2 * kPi * m_hz * static_cast<double>(first + i) / kRate;
+        const double phase = 2 * kPi * hz * static_cast<double>(first + i) / kRate;
         const short value = static_cast<short>(16384 * std::sin(phase));
         std::memcpy(&bytes[i * 4], &value, 2);
         std::memcpy(&bytes[i * 4 + 2], &value, 2);
     }
     Buffer* buffer = new Buffer(std::move(bytes));
-    m_callback->OnSample(0, time, kSampleTicks, 0, buffer, context);
+    m_callback->OnSample(0, time, ticks, 0, buffer, context);
     buffer->Release();
 }

@@ -1,8 +1,10 @@
 // A media reader of our own for the audio engine's tests, behaving as the Windows runtime's
 // asynchronous reader does where Wine's differs: it pauses and resumes itself, keeps its own
 // time from the start position of each start (samples come when their time is due), and takes a
-// clock from its user only when told to accept one. Its item is a pure tone of 16-bit stereo PCM
-// at 44.1 kHz, delivered in samples of 40 ms.
+// clock from its user only when told to accept one; on that clock it reports (OnTime) when it
+// has delivered everything up to the time it was given. Its item is a pure tone of 16-bit stereo
+// PCM at 44.1 kHz, delivered in samples of 40 ms (the last one cut at the item's end). Scripted
+// items differ from that: a jump in the samples' times, no pause of its own (as Wine's reader).
 #pragma once
 
 #include <windows.h>
@@ -14,15 +16,36 @@
 
 #include "wm_reader_api.h"
 
+// What the reader's item is and how the reader behaves.
+struct PacedItem {
+    double hz = 440;
+    double seconds = 3.0;
+    bool acceptsUserClock = true;  // SetUserProvidedClock(TRUE) succeeds and DeliverTime paces the samples
+    bool pauses = true;            // Pause and Resume work; else they return E_NOTIMPL
+    double jumpAt = 0;             // no sample lies in [jumpAt, jumpAt + jumpSeconds): the times jump
+    double jumpSeconds = 0;
+    bool broadcast = false;        // the "Broadcast" attribute
+};
+
 class PacedReader : public WmReader::IWMReader, public WmReader::IWMReaderAdvanced, public WmReader::IWMHeaderInfo {
 public:
-    // acceptsUserClock: SetUserProvidedClock(TRUE) succeeds and DeliverTime then paces the samples.
+    explicit PacedReader(const PacedItem& item);
     PacedReader(double hz, double seconds, bool acceptsUserClock);
     PacedReader(const PacedReader&) = delete;
     PacedReader& operator=(const PacedReader&) = delete;
 
     // How often the engine paused it.
     int PauseCalls() const;
+    // While held, a run delivers no sample (a run's start comes all the same).
+    void HoldSamples(bool hold);
+    // Samples handed to the callback since the last start, and whether that run reported its end.
+    int SamplesOfRun() const;
+    bool RunEnded() const;
+    // The context of the last start (the engine's run).
+    void* StartContext() const;
+    // What the reader of an earlier run might still report late: its start, count samples of a
+    // tone of hz from time 0 on, and its end, all with that run's context (on the calling thread).
+    void ReportLateRun(void* context, double hz, int count);
 
     // IUnknown
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
@@ -92,14 +115,16 @@ private:
     void Run();
     void Status(WmReader::WMT_STATUS status, void* context);
     // Waits until the sample at time is due or an order came; false on an order.
-    bool WaitUntilDue(std::unique_lock<std::mutex>& lock, WmReader::QWORD time);
-    void DeliverSample(WmReader::QWORD time, void* context);
+    bool WaitUntilDue(std::unique_lock<std::mutex>& lock, WmReader::QWORD time, void* context);
+    void DeliverSample(double hz, WmReader::QWORD time, void* context);
+    // The time of the first sample at or after time (none lies in the jump).
+    WmReader::QWORD SampleTimeFrom(WmReader::QWORD time) const;
 
     volatile LONG m_refCount = 1;
-    const double m_hz;
+    const PacedItem m_item;
     const WmReader::QWORD m_duration;
-    const bool m_acceptsUserClock;
     WmReader::IWMReaderCallback* m_callback = nullptr;
+    WmReader::IWMReaderCallbackAdvanced* m_callbackAdvanced = nullptr;
     std::thread m_thread;
 
     mutable std::mutex m_mutex;
@@ -115,4 +140,8 @@ private:
     std::chrono::steady_clock::time_point m_runBegan;     // when it began, moved on by pauses
     std::chrono::steady_clock::time_point m_pausedSince;
     int m_pauseCalls = 0;
+    bool m_samplesHeld = false;
+    int m_samplesOfRun = 0;
+    bool m_runEnded = false;
+    void* m_startContext = nullptr;
 };
