@@ -6,6 +6,28 @@ math(EXPR _alt_port "${VELA_STANDIN_PORT} + 1")
 math(EXPR _sms_port "${VELA_STANDIN_PORT} + 2")
 set(_standin "127.0.0.1:${VELA_STANDIN_PORT}")
 
+# A tree configured before with another stand-in port keeps that port in the cached defaults
+# below; each value that is still the old port's default follows the new port (a value the user
+# set stays as it is).
+if(NOT DEFINED VELA_DEFAULTS_PORT AND DEFINED CACHE{VELA_REST_HOST} AND VELA_REST_HOST MATCHES "^127\\.0\\.0\\.1:([0-9]+)$")
+  set(VELA_DEFAULTS_PORT "${CMAKE_MATCH_1}")  # a tree configured before the port was recorded
+endif()
+if(DEFINED VELA_DEFAULTS_PORT AND NOT VELA_DEFAULTS_PORT STREQUAL VELA_STANDIN_PORT)
+  math(EXPR _old_sms_port "${VELA_DEFAULTS_PORT} + 2")
+  foreach(_var VELA_REST_HOST VELA_STAT_HOST VELA_UPDATE_HOST VELA_WEB_HOST VELA_ACCOUNT_HOST
+               VELA_SERVERLIST_URL VELA_SMS_PORT VELA_MICROBLOG_HOST VELA_SOCIAL_HOST)
+    if(DEFINED CACHE{${_var}})
+      string(REPLACE "127.0.0.1:${VELA_DEFAULTS_PORT}" "${_standin}" _value "${${_var}}")
+      if(_var STREQUAL "VELA_SMS_PORT" AND "${${_var}}" STREQUAL "${_old_sms_port}")
+        set(_value "${_sms_port}")
+      endif()
+      get_property(_help CACHE ${_var} PROPERTY HELPSTRING)
+      set(${_var} "${_value}" CACHE STRING "${_help}" FORCE)
+    endif()
+  endforeach()
+endif()
+set(VELA_DEFAULTS_PORT "${VELA_STANDIN_PORT}" CACHE INTERNAL "The stand-in port of the cached defaults")
+
 set(VELA_REST_HOST      "${_standin}" CACHE STRING "REST host[:port] (path /api/rest/)")
 set(VELA_API_KEY        "0123456789abcdef0123456789abcdef" CACHE STRING "REST API key (32 lower-case letters and digits)")
 set(VELA_API_SECRET     "fedcba9876543210fedcba9876543210" CACHE STRING "REST shared secret (32 lower-case letters and digits)")
