@@ -113,7 +113,8 @@ protected:
                 }
                 return false;
             },
-            5000));
+            5000))
+            << "no edit opened over " << testfiles::Narrow(edit) << "; the dialog painted: " << WaitUntilPainted(dialog, 0);
         DWORD_PTR result = 0;
         ::SendMessageTimeoutW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &result);
         ::Sleep(100);
@@ -128,6 +129,21 @@ protected:
         }
         ::PostMessageW(target, WM_KEYDOWN, key, 1);
         ::PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+    }
+
+    // What a dialog that stayed open shows of why: whether the sign-in was asked for (a lost click
+    // asks nothing), whether the dialog answers, and what the player shows besides.
+    static std::string DialogState(PlayerProcess& player, HWND dialog) {
+        DWORD_PTR answer = 0;
+        const bool answers = ::SendMessageTimeoutW(dialog, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &answer) != 0;
+        std::string text = "sign-in requests: " + std::to_string(Calls("Sylk42.User.Login")) +
+                           "; the dialog answers: " + (answers ? "yes" : "no") +
+                           "; a tip shown: " + (player.WaitForWindow(kTipClass, 0) != nullptr ? "yes" : "no");
+        for (HWND c = ::FindWindowExW(dialog, nullptr, L"EditWnd", nullptr); c != nullptr;
+             c = ::FindWindowExW(dialog, c, L"EditWnd", nullptr)) {
+            if (::IsWindowVisible(c)) text += "; an edit is open";
+        }
+        return text;
     }
 
     HWND OpenLoginDialog(PlayerProcess& player) {
@@ -178,7 +194,7 @@ TEST_F(AccountE2ETest, SignsInThroughTheDialogRemembersAndTheNextStartSignsInByI
         ASSERT_TRUE(ClickControl(program, kLoginLayout, dialog, L"CheckBoxAuto"));
         ::Sleep(300);
         ASSERT_TRUE(ClickControl(program, kLoginLayout, dialog, L"BtnOK"));
-        ASSERT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, kRequestMs));
+        ASSERT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, kRequestMs)) << DialogState(player, dialog);
         EXPECT_TRUE(WaitFor([] { return Calls("Sylk42.User.GetPlayListTracks") == 1; }, kRequestMs));
         EXPECT_EQ(Calls("Sylk42.User.Login"), 2u);
         EXPECT_NE(FirstCall("Sylk42.User.GetPalyList").find("&u_uid=90001&"), std::string::npos);

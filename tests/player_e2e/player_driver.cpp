@@ -223,7 +223,22 @@ bool ListRowRect(const std::wstring& program, WORD layoutId, HWND window, const 
                       });
 }
 
+bool WaitUntilPainted(HWND window, DWORD timeoutMs) {
+    // The window lays its controls out as it paints: until it has painted, a click at a control's
+    // place finds nothing there (on a busy machine a dialog can be shown some time before that).
+    // The sent message shows that its thread takes messages; no update region is left once it has
+    // painted what was shown or changed.
+    return WaitFor(
+        [&] {
+            DWORD_PTR answer = 0;
+            if (::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &answer) == 0) return false;
+            return ::GetUpdateRect(window, nullptr, FALSE) == FALSE;
+        },
+        timeoutMs);
+}
+
 void ClickAt(HWND window, int x, int y) {
+    WaitUntilPainted(window);
     const LPARAM at = MAKELPARAM(x, y);
     ::PostMessageW(window, WM_MOUSEMOVE, 0, at);
     ::PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
@@ -231,6 +246,7 @@ void ClickAt(HWND window, int x, int y) {
 }
 
 void DoubleClickAt(HWND window, int x, int y) {
+    WaitUntilPainted(window);
     const LPARAM at = MAKELPARAM(x, y);
     ::PostMessageW(window, WM_MOUSEMOVE, 0, at);
     ::PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
@@ -240,6 +256,7 @@ void DoubleClickAt(HWND window, int x, int y) {
 }
 
 void WheelAt(HWND window, int x, int y, int notches) {
+    WaitUntilPainted(window);
     POINT at = {x, y};
     ::ClientToScreen(window, &at);
     const WORD delta = static_cast<WORD>(notches > 0 ? WHEEL_DELTA : -WHEEL_DELTA);

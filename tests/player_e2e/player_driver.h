@@ -79,6 +79,9 @@ bool ListRowRect(const std::wstring& program, WORD layoutId, HWND window, const 
 // Posts a left click at the centre of the named control of a layout shown in the window.
 bool ClickControl(const std::wstring& program, WORD layoutId, HWND window, const wchar_t* name,
                   const std::vector<LayoutChange>& changes = {});
+// Waits until the window's thread answers and the window has painted (and so laid out) what it
+// shows; false when that did not come in time. The mouse input below waits so first.
+bool WaitUntilPainted(HWND window, DWORD timeoutMs = 5000);
 // Posts a left click at a client point of the window.
 void ClickAt(HWND window, int x, int y);
 // Posts a double click (press, release, double-click press, release) at a client point.
