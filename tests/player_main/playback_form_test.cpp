@@ -115,7 +115,9 @@ TEST_F(PlaybackFormTest, AnUnplayableTrackSaysSoAndTheNextOnePlays) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), L"加载中,请稍候..."), seen.end());
     EXPECT_TRUE(PumpUntil([&] { return form->GetPlayState() == 3; }));
     EXPECT_EQ(form->GetCurrentPlayList()->currentIndex, 1);
-    EXPECT_TRUE(Control(L"BtnILike")->IsEnabled());
+    // The engine's report of the start can come before the command thread's changes to the
+    // window, which follow it.
+    EXPECT_TRUE(PumpUntil([&] { return Control(L"BtnILike")->IsEnabled(); }));
     // The stop button: the stopped state, index 0, the idle title.
     Click(L"BtnPlayStop");
     seen.clear();
@@ -156,10 +158,11 @@ TEST_F(PlaybackFormTest, ALocalTrackPlaysFromItsFolderAndFileName) {
     Open();
     PlayRow(0, 0);
     ASSERT_TRUE(PumpUntil([&] { return form->GetPlayState() == 3; }, 15000));
+    // The title and the slider follow the engine's report of the start.
+    EXPECT_TRUE(PumpUntil([&] { return Title() == L"青岚乐队---长夜"; })) << testfiles::Narrow(Title());
     auto* slider = dynamic_cast<UIToolkit::CSliderUI*>(Control(L"SliderPlayProgress"));
     ASSERT_NE(slider, nullptr);
     EXPECT_NEAR(slider->GetMaxValue(), 240000, 500);  // past what 16 bits of a slider could say
-    EXPECT_EQ(Title(), L"青岚乐队---长夜");
 }
 
 TEST_F(PlaybackFormTest, MuteAndUnmuteGiveTheSliderItsValueBack) {
