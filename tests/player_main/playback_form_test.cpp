@@ -37,6 +37,34 @@ class PlaybackFormTest : public MainFormTest {
 protected:
     std::wstring Title() { return Control(L"TextArtist_Sing")->GetText().GetData(); }
 
+    // What the window showed while a test pumped (the state, the play URLs asked for, the title),
+    // each change with its time since the test began: told when a check of a sequence fails.
+    std::string timeline;
+    const DWORD timelineStart = ::GetTickCount();
+    void Note() {
+        const std::wstring title = Title();
+        const int state = form->GetPlayState();
+        const size_t urls = standin::RequestsMatching("Sylk42.Track.GetTrackPlayUrl").size();
+        if (title == m_notedTitle && state == m_notedState && urls == m_notedUrls) return;
+        m_notedTitle = title;
+        m_notedState = state;
+        m_notedUrls = urls;
+        timeline += "\n  +" + std::to_string(::GetTickCount() - timelineStart) + " ms: state " + std::to_string(state) +
+                    ", play URLs " + std::to_string(urls) + ", " + testfiles::Narrow(title);
+    }
+    bool PumpNoting(const std::function<bool()>& condition, DWORD timeoutMs = 5000) {
+        return PumpUntil(
+            [&] {
+                Note();
+                return condition();
+            },
+            timeoutMs);
+    }
+    void PumpNoting(DWORD ms) {
+        const DWORD start = ::GetTickCount();
+        PumpNoting([&] { return ::GetTickCount() - start >= ms; }, ms + 1000);
+    }
+
     // Pumps until the title shows text, keeping every text it showed meanwhile.
     bool WaitForTitle(const std::wstring& text, std::vector<std::wstring>& seen, DWORD timeoutMs = 15000) {
         return PumpUntil(
@@ -96,6 +124,10 @@ protected:
         }
         return ids;
     }
+
+    std::wstring m_notedTitle;
+    int m_notedState = -1;
+    size_t m_notedUrls = 0;
 
     std::vector<std::wstring> DefaultListIds() {
         VelaMainForm::SharedGuard guard(form->SharedLock());
@@ -269,9 +301,9 @@ TEST_F(PlaybackFormTest, ACommandQueuedAsTheThreadWakesRunsOnce) {
         ::Sleep(300);
         form->QueueCommand(next);
     }
-    ASSERT_TRUE(PumpUntil([&] { return form->GetPlayState() == 3; }, 15000));
-    Pump(1500);
-    EXPECT_EQ(standin::RequestsMatching("Sylk42.Track.GetTrackPlayUrl").size(), 1u);
+    ASSERT_TRUE(PumpNoting([&] { return form->GetPlayState() == 3; }, 15000)) << timeline;
+    PumpNoting(1500);
+    EXPECT_EQ(standin::RequestsMatching("Sylk42.Track.GetTrackPlayUrl").size(), 1u) << timeline;
     EXPECT_EQ(form->GetCurrentPlayList()->currentIndex, 0);
 }
 
@@ -332,7 +364,6 @@ TEST_F(PlaybackFormTest, PlayerMessagesFromOutsideCarryNoPointerItFollows) {
 TEST_F(PlaybackFormTest, AnEndWhileAWebListIsAskedForMovesOnOnlyWhenTheListFails) {
     standin::Reset();
     ASSERT_NO_FATAL_FAILURE(Play1001Alone());
-    std::vector<std::wstring> seen;
     struct Case {
         const char* what;
         const wchar_t* artist;
@@ -347,16 +378,16 @@ TEST_F(PlaybackFormTest, AnEndWhileAWebListIsAskedForMovesOnOnlyWhenTheListFails
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(PumpUntil([&] { return form->GetPlayState() == 3; }, 15000));
+        ASSERT_TRUE(PumpNoting([&] { return form->GetPlayState() == 3; }, 15000)) << timeline;
         standin::Request("POST", "/_ctl/behave?prefix=/api/rest/&count=1&b=" + standin::Escape(c.reply));
         AddAllOfArtist(c.artist);
         // The end of the track that plays, reported while the list's request is on its way.
         ::PostMessageW(hWnd, WM_PLAYER_STATE, 12, 12);
-        seen.clear();
-        EXPECT_TRUE(WaitForTitle(c.title, seen)) << testfiles::Narrow(Title());
-        EXPECT_TRUE(PumpUntil([&] { return form->GetPlayState() == 3; }));
-        Pump(2000);
-        EXPECT_EQ(PlayUrlIds(), c.plays);
+        timeline += "\n  +" + std::to_string(::GetTickCount() - timelineStart) + " ms: the end is reported";
+        EXPECT_TRUE(PumpNoting([&] { return Title() == c.title; }, 15000)) << timeline;
+        EXPECT_TRUE(PumpNoting([&] { return form->GetPlayState() == 3; })) << timeline;
+        PumpNoting(2000);
+        EXPECT_EQ(PlayUrlIds(), c.plays) << timeline;
         EXPECT_EQ(Title(), c.title);
     }
 }
