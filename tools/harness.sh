@@ -87,6 +87,12 @@ harness_build() {
   local tests=OFF
   [ "${1:-}" = tests ] && tests=ON
   local run_targets=${VELA_BUILD_TARGETS:-} deliver_targets=${VELA_DELIVER_TARGETS:-} start
+  # What every run stands on, whatever a targeted build names: the audio sink (without it the
+  # device takes the sound as fast as it comes, and short tracks end early) and the stand-in's
+  # tracks.
+  local run_environment="audio_capture_sink standin_media"
+  [ -n "$run_targets" ] && run_targets="$run_targets $run_environment"
+  [ -n "$deliver_targets" ] && [ "$deliver_targets" != none ] && deliver_targets="$deliver_targets $run_environment"
   if [ "$VELA_FAST_ROUTE" = wine32 ]; then
     start=$SECONDS
     harness_configure_and_build "$BUILD_DIR" toolchain-mingw32.cmake "$run_targets" -DVELA_BUILD_TESTS=$tests \
