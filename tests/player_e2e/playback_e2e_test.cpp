@@ -679,8 +679,9 @@ TEST_F(PlaybackE2ETest, VolumeHalfAndMuteReachTheDevice) {
 
 TEST_F(PlaybackE2ETest, AnUnplayableTrackMovesOnAndNextsWhileOpeningRunOnce) {
     SeedDefaultPlayList({"1099", "1001", "1002", "1003"});
-    // The stream of 1002 answers only after 2 s.
-    standin::Request("POST", "/_ctl/behave?prefix=/files/1002.mp3&b=delay%3D2000&count=1");
+    // The stream of 1002 answers only after 5 s: the Nexts below come while it opens, however
+    // busy the machine (a Next that waits gives such an opening up once it has been silent a while).
+    standin::Request("POST", "/_ctl/behave?prefix=/files/1002.mp3&b=delay%3D5000&count=1");
     Start();
     DoubleClickRow(4, 0);
     EXPECT_EQ(WaitForPlays(2), (std::vector<std::string>{"1099", "1001"}));
