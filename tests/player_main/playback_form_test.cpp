@@ -191,7 +191,8 @@ TEST_F(PlaybackFormTest, ALocalTrackPlaysFromItsFolderAndFileName) {
     PlayRow(0, 0);
     ASSERT_TRUE(PumpUntil([&] { return form->GetPlayState() == 3; }, 15000));
     // The title and the slider follow the engine's report of the start.
-    EXPECT_TRUE(PumpUntil([&] { return Title() == L"青岚乐队---长夜"; })) << testfiles::Narrow(Title());
+    std::vector<std::wstring> seen;
+    EXPECT_TRUE(WaitForTitle(L"青岚乐队---长夜", seen)) << testfiles::Narrow(Title());
     auto* slider = dynamic_cast<UIToolkit::CSliderUI*>(Control(L"SliderPlayProgress"));
     ASSERT_NE(slider, nullptr);
     EXPECT_NEAR(slider->GetMaxValue(), 240000, 500);  // past what 16 bits of a slider could say

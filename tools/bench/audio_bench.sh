@@ -19,7 +19,7 @@ SHORT_SECONDS=2
 BENCH_DIR="$RUN_DIR/bench-audio"
 rm -rf "$BENCH_DIR"; mkdir -p "$BENCH_DIR"
 
-VELA_BUILD_TARGETS="audio_bench_play standin_media VelaMusic vela_skin test_player_playback" VELA_DELIVER_TARGETS=none \
+VELA_BUILD_TARGETS="audio_bench_play VelaMusic vela_skin test_player_playback" VELA_DELIVER_TARGETS=none \
   harness_build tests || exit 1
 harness_start_display
 harness_start_wine
