@@ -240,7 +240,7 @@ TEST(Startup, ANewStartShowsARunningInstanceAndWaitsForAClosingOne) {
         if (script.becomesInstance) {
             // The other cases still run when this one failed.
             EXPECT_NE(mutex, nullptr);
-            if (mutex != nullptr && mutex != reinterpret_cast<HANDLE>(1)) {
+            if (mutex != nullptr) {
                 EXPECT_TRUE(::ReleaseMutex(mutex)) << "the mutex is this start's own";
                 ::CloseHandle(mutex);
             }
