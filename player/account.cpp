@@ -19,6 +19,7 @@ AccountState Account;
 const wchar_t* const kNoReplyText = L"网络连接超时, 请重试";
 const wchar_t* const kEmptyAccountText = L"用户名不能为空";
 const wchar_t* const kEmptyPasswordText = L"密码不能为空";
+const wchar_t* const kPasswordNotRemovedText = L"密码未能清除：无法删除密码文件data";
 
 namespace {
 
@@ -87,13 +88,20 @@ bool SendLoginRequest() {
 }
 
 LogoutResult SendLogoutRequest(const std::wstring& dataFolder) {
+    LogoutResult result;
     {
         RestReplyLock hold(RestReply::Logout);
         RestGetForUser(RestReply::Logout, RestMethod::Logout, Account.AccountName, "tk", Account.Token, true);
-        if (!CheckLogoutReply(RestReply::Logout)) return LogoutResult::Refused;
+        if (!CheckLogoutReply(RestReply::Logout)) return result;
     }
     ClearAccount();
-    return TurnOffAutomaticLogin(dataFolder) ? LogoutResult::SignedOut : LogoutResult::AutoLoginKept;
+    result.signedOut = true;
+    // Without a "Set.ini" nothing remembers a password either.
+    LoginSettings settings;
+    const bool remembered = ReadLoginSettings(dataFolder, settings) && settings.rememberPassword;
+    result.autoLoginKept = !TurnOffAutomaticLogin(dataFolder);
+    result.passwordKept = !remembered && !ForgetRememberedPassword(dataFolder);
+    return result;
 }
 
 AutoLoginResult RunAutomaticLogin(const std::wstring& dataFolder) {

@@ -24,6 +24,8 @@ extern AccountState Account;
 extern const wchar_t* const kNoReplyText;
 extern const wchar_t* const kEmptyAccountText;
 extern const wchar_t* const kEmptyPasswordText;
+// Text for the user: a sign-out could not remove the password that is no longer to be remembered.
+extern const wchar_t* const kPasswordNotRemovedText;
 
 // Reads the login reply file of that name in the data folder. "ok": UserID, UserName and Token
 // are taken from their elements (a missing element leaves its field as it was) and the result
@@ -44,16 +46,18 @@ void ClearAccount();
 // the result is that of ParseLoginReply.
 bool SendLoginRequest();
 
-enum class LogoutResult {
-    Refused,        // still signed in; LastMsg tells why (empty when the service gave no reason)
-    SignedOut,      // the account state is cleared and nothing signs in by itself at the next start
-    AutoLoginKept,  // signed out, but "Set.ini" could not be written: its automatic login is still on
+// What a sign-out came to.
+struct LogoutResult {
+    bool signedOut = false;      // false: still signed in; LastMsg tells why (empty when the service gave no reason)
+    bool autoLoginKept = false;  // signed out, but "Set.ini" could not be written: its automatic login is still on
+    bool passwordKept = false;   // signed out, but the password that "remember" does not keep could not be removed
 };
 
 // Signs out with AccountName and Token ("Sylk42.User.Logout", reply "logout"), synchronously.
 // Once the service confirmed it, the account state is cleared and the automatic login of
 // dataFolder's settings turned off: a signed-out account is never signed in again by itself.
-// The remembered account, and the password as far as "remember" keeps it, stay.
+// The remembered account stays; the remembered password stays only while "remember" ([Login] a)
+// is on: the automatic login alone kept it, and that is off now.
 LogoutResult SendLogoutRequest(const std::wstring& dataFolder);
 
 enum class AutoLoginResult {

@@ -83,4 +83,11 @@ std::wstring LoadRememberedPassword(const std::wstring& dataFolder) {
     return DecipherPassword(bytes);
 }
 
+bool ForgetRememberedPassword(const std::wstring& dataFolder) {
+    const std::wstring path = PasswordPath(dataFolder);
+    if (::DeleteFileW(path.c_str())) return true;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 }  // namespace VelaUI

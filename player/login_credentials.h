@@ -36,5 +36,8 @@ std::wstring DecipherPassword(const std::string& fileBytes);
 bool SaveRememberedPassword(const std::wstring& dataFolder, const std::wstring& password);
 // The password in dataFolder\data; empty when there is none.
 std::wstring LoadRememberedPassword(const std::wstring& dataFolder);
+// Removes dataFolder\data. True when no remembered password is left there (also when there was
+// none); false when the file stays (held by another program, say).
+bool ForgetRememberedPassword(const std::wstring& dataFolder);
 
 }  // namespace VelaUI

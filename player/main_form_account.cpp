@@ -50,7 +50,7 @@ void VelaMainForm::OnLoggedIn() {
 
 int VelaMainForm::Logout() {
     const LogoutResult result = SendLogoutRequest(m_dataFolder);
-    if (result == LogoutResult::Refused) {
+    if (!result.signedOut) {
         // Still signed in. Say why, also when no reply came at all.
         ShowInfoTip(kPictureWarning, Account.LastMsg.c_str(), m_hWnd);
         return -1;
@@ -61,8 +61,11 @@ int VelaMainForm::Logout() {
     Show(m_btnLogin, true);
     Show(m_btnRegAccount, true);
     RemoveOnlinePlayLists();
-    // Signed out all the same; the user learns that the next start would sign in again.
-    if (result == LogoutResult::AutoLoginKept) ShowInfoTip(kPictureWarning, kSettingsNotSavedText, m_hWnd);
+    // Signed out all the same; the user learns what stayed behind. A tip runs a loop of its own,
+    // in which this window could close: only the handle is trusted after it.
+    const HWND self = m_hWnd;
+    if (result.autoLoginKept) ShowInfoTip(kPictureWarning, kSettingsNotSavedText, self);
+    if (result.passwordKept && ::IsWindow(self)) ShowInfoTip(kPictureWarning, kPasswordNotRemovedText, self);
     return 0;
 }
 

@@ -277,7 +277,9 @@ VelaMainForm::~VelaMainForm() {
     if (m_commandEvent != nullptr) ::CloseHandle(m_commandEvent);
 }
 
-const wchar_t* VelaMainForm::GetWindowClassName() const { return L"VelaUI::VelaMainForm"; }
+const wchar_t VelaMainForm::kWindowClass[] = L"VelaUI::VelaMainForm";
+
+const wchar_t* VelaMainForm::GetWindowClassName() const { return kWindowClass; }
 
 UINT VelaMainForm::GetClassStyle() const { return CS_DBLCLKS; }
 

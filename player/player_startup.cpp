@@ -164,14 +164,14 @@ void SeedSettings(const std::wstring& programFolder, const std::wstring& dataFol
 
 const wchar_t kInstanceName[] = L"VelaMusic";
 
-bool BecomeOnlyInstance(const wchar_t* name, DWORD waitMs, HANDLE& mutex) {
+bool BecomeOnlyInstance(const wchar_t* name, const wchar_t* windowClass, DWORD waitMs, HANDLE& mutex) {
     mutex = ::CreateMutexW(nullptr, TRUE, name);
     if (mutex == nullptr || ::GetLastError() != ERROR_ALREADY_EXISTS) return true;
     const DWORD began = ::GetTickCount();
     HWND shown = nullptr;
     DWORD shownAt = 0;
     for (;;) {
-        HWND window = ::FindWindowW(nullptr, name);
+        HWND window = ::FindWindowW(windowClass, name);
         if (window != nullptr && window != shown) {
             ShowInstanceWindow(window);
             shownAt = ::GetTickCount();

@@ -41,13 +41,15 @@ void SeedSettings(const std::wstring& programFolder, const std::wstring& dataFol
 extern const wchar_t kInstanceName[];
 
 // Makes this process the one instance of the program called name (its mutex and its main
-// window's title). True: this process runs as the instance; mutex is then the owned mutex (null
-// when none could be made), to be released when the instance has ended. False: another instance
-// runs; its window (also one hidden to the tray) has been shown, and this process is to end.
-// An instance that holds the mutex without a window of that title is closing (its window drops
-// the title as its closing begins) or still starting: this waits up to waitMs for it to end (its
-// mutex then comes to this process) or for its window to show up (which is then shown).
-bool BecomeOnlyInstance(const wchar_t* name, DWORD waitMs, HANDLE& mutex);
+// window's title), whose main window is of the class windowClass. True: this process runs as the
+// instance; mutex is then the owned mutex (null when none could be made), to be released when the
+// instance has ended. False: another instance runs; its window (also one hidden to the tray) has
+// been shown, and this process is to end. Only a window of that class and title is the
+// instance's: another program's window of the same title (a file manager showing the program's
+// folder) is left alone. An instance that holds the mutex without such a window is closing (its
+// window drops the title as its closing begins) or still starting: this waits up to waitMs for it
+// to end (its mutex then comes to this process) or for its window to show up (which is then shown).
+bool BecomeOnlyInstance(const wchar_t* name, const wchar_t* windowClass, DWORD waitMs, HANDLE& mutex);
 
 // Creates the main window and runs the message loop until the quit message; 0.
 int RunMainWindow(HINSTANCE instance);

@@ -120,6 +120,9 @@ struct MainSettings {
 
 class VelaMainForm : public CWindowWnd, public INotifyUI, public IListCallbackUI {
 public:
+    // The main window's own window class: what a new start looks for beside the title.
+    static const wchar_t kWindowClass[];
+
     explicit VelaMainForm(const wchar_t* layoutFile);
     VelaMainForm(const VelaMainForm&) = delete;
     VelaMainForm& operator=(const VelaMainForm&) = delete;

@@ -10,6 +10,7 @@
 #include "player_startup.h"
 #include "stat_report.h"
 #include "ui_core.h"
+#include "vela_main_form.h"
 
 using namespace VelaUI;
 
@@ -59,7 +60,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // A start while the player is closing (a double-click just after "退出") waits for it to end
     // and then runs, rather than showing the window that is going away.
     HANDLE mutex = nullptr;
-    if (!BecomeOnlyInstance(kInstanceName, kClosingInstanceWaitMs, mutex)) return 0;
+    if (!BecomeOnlyInstance(kInstanceName, VelaMainForm::kWindowClass, kClosingInstanceWaitMs, mutex)) return 0;
     try {
         return RunPlayer(instance, mutex);
     } catch (...) {

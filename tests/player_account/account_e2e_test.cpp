@@ -291,6 +291,41 @@ TEST_F(AccountE2ETest, ASignOutEndsTheAutomaticSignIn) {
     EXPECT_EQ(Calls("Sylk42.User.Login"), 0u);
 }
 
+// Ticking "自动登录" ticks "记住密码" too; unticking "记住密码" again leaves the automatic login
+// alone, which keeps the password. Its sign-out turns the automatic login off, and with
+// "remember" off the password goes as well.
+TEST_F(AccountE2ETest, ASignOutWithRememberOffLeavesNoPassword) {
+    testfiles::WriteAll(DataFile(L"Set.ini"), "[Login]\r\na=0\r\nb=0\r\nc=\r\n");
+    PlayerProcess player;
+    HWND main = StartPlayer(player);
+    ASSERT_NE(main, nullptr);
+    HWND dialog = OpenLoginDialog(player);
+    ASSERT_NE(dialog, nullptr);
+    Type(dialog, L"EditAccount", L"demo");
+    Type(dialog, L"EditPWD", L"demo123");
+    ASSERT_TRUE(ClickControl(program, kLoginLayout, dialog, L"CheckBoxAuto"));
+    ::Sleep(300);
+    ASSERT_TRUE(ClickControl(program, kLoginLayout, dialog, L"CheckBoxPWD"));
+    ::Sleep(300);
+    ASSERT_TRUE(ClickControl(program, kLoginLayout, dialog, L"BtnOK"));
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, kRequestMs)) << DialogState(player, dialog);
+    ASSERT_TRUE(WaitFor([] { return Calls("Sylk42.User.GetPlayListTracks") == 1; }, kRequestMs));
+    EXPECT_EQ(Setting(L"a"), L"0");
+    EXPECT_EQ(Setting(L"b"), L"1");
+    EXPECT_EQ(VelaUI::DecipherPassword(testfiles::ReadAll(DataFile(L"data"))), L"demo123");
+
+    ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnLogout", kSignedIn));
+    ASSERT_TRUE(WaitFor([] { return Calls("Sylk42.User.Logout") == 1; }, kRequestMs))
+        << "the logout request never reached the stand-in";
+    EXPECT_TRUE(WaitFor([] { return Setting(L"b") == L"0" && !testfiles::Exists(DataFile(L"data")); }, kRequestMs))
+        << "[Login] b = " << testfiles::Narrow(Setting(L"b"))
+        << "; the password file is there: " << testfiles::Exists(DataFile(L"data"));
+    EXPECT_EQ(FindProcessWindow(player.Id(), kTipClass), nullptr);
+    EndPlayer(player);
+    EXPECT_EQ(Setting(L"a"), L"0");
+    EXPECT_EQ(Setting(L"c"), L"demo");
+}
+
 // The tree holds the two local playlists and the online group with the user's playlists: with
 // more of them than the tree shows, the opened group makes the tree longer than its view. Its bar
 // shows, and the wheel and a click on the bar below its thumb bring the lower rows into view.

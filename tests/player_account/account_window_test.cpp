@@ -336,26 +336,43 @@ TEST_F(AccountWindowTest, ALogoutThatIsNotConfirmedKeepsTheUserAndSaysWhy) {
     }
 }
 
-// Signed in with the automatic login and out again through the tray's message: signed out means
-// that the next start does not sign in by itself; the account and the password stay remembered.
-// A sign-out that cannot turn the automatic login off ("Set.ini" held by another program) is a
-// sign-out all the same, and the user learns that the settings were not saved.
-TEST_F(AccountWindowTest, ASignOutThatCannotTurnTheAutomaticLoginOffSaysSo) {
+// A sign-out that cannot turn the automatic login off ("Set.ini" held by another program), or
+// cannot remove the password that "remember" no longer keeps ("data" held), is a sign-out all the
+// same, and the user learns what stayed behind.
+TEST_F(AccountWindowTest, ASignOutThatLeavesSomethingBehindSaysSo) {
+    const struct {
+        const char* what;
+        const char* settings;
+        const wchar_t* held;  // the file that another program holds
+        const wchar_t* tip;
+        const wchar_t* autoLogin;  // [Login] b afterwards
+    } cases[] = {
+        {"Set.ini held", "[Login]\r\na=1\r\nb=1\r\nc=demo\r\n", L"Set.ini", L"设置未能保存：无法写入设置文件Set.ini",
+         L"1"},
+        {"data held, remember off", "[Login]\r\na=0\r\nb=1\r\nc=demo\r\n", L"data",
+         L"密码未能清除：无法删除密码文件data", L"0"},
+    };
     Open();
-    SignIn();
-    WriteSettings("[Login]\r\na=1\r\nb=1\r\nc=demo\r\n");
-    CScopedHandle hold(
-        ::CreateFileW(DataFile(L"Set.ini").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(hold.IsValid());
-    EXPECT_EQ(TipOf([&] { Click(L"BtnLogout"); }), L"设置未能保存：无法写入设置文件Set.ini");
-    EXPECT_TRUE(Visible(L"BtnLogin"));
-    EXPECT_EQ(form->GetPlayListCount(), 2);
-    EXPECT_EQ(Account.Token, L"");
-    hold.Close();
-    EXPECT_EQ(ReadSetting(L"Login", L"b"), L"1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SignIn();
+        WriteSettings(c.settings);
+        ASSERT_TRUE(SaveRememberedPassword(testfiles::PlayerDataFolder(), L"demo123"));
+        CScopedHandle hold(
+            ::CreateFileW(DataFile(c.held).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(hold.IsValid());
+        EXPECT_EQ(TipOf([&] { Click(L"BtnLogout"); }), c.tip);
+        EXPECT_TRUE(Visible(L"BtnLogin"));
+        EXPECT_EQ(form->GetPlayListCount(), 2);
+        EXPECT_EQ(Account.Token, L"");
+        hold.Close();
+        EXPECT_EQ(ReadSetting(L"Login", L"b"), c.autoLogin);
+    }
     CloseWith(WM_CLOSE);
 }
 
+// Signed in with the automatic login and out again through the tray's message: signed out means
+// that the next start does not sign in by itself; the account and the password stay remembered.
 TEST_F(AccountWindowTest, TheTrayMessageSignsInThroughTheDialogAndOutAgain) {
     WriteSettings("[Login]\r\na=0\r\nb=0\r\nc=\r\n");
     Open();

@@ -328,7 +328,10 @@ TEST_F(AccountRequests, LogoutSignsOutOnlyWhenTheServiceConfirms) {
         Account.UserID = L"90001";
         Account.UserName = L"Demo";
         Account.Token = c.token;
-        EXPECT_EQ(SendLogoutRequest(folder), c.result ? LogoutResult::SignedOut : LogoutResult::Refused);
+        const LogoutResult result = SendLogoutRequest(folder);
+        EXPECT_EQ(result.signedOut, c.result);
+        EXPECT_FALSE(result.autoLoginKept);
+        EXPECT_FALSE(result.passwordKept);
         EXPECT_EQ(logintest::SettingOf(folder, L"b"), c.result ? L"0" : L"1");
         EXPECT_EQ(logintest::SettingOf(folder, L"a"), L"1");
         EXPECT_EQ(logintest::SettingOf(folder, L"c"), c.account);
@@ -368,12 +371,66 @@ TEST_F(AccountRequests, LogoutTellsWhenTheAutomaticLoginCouldNotBeTurnedOff) {
         ClearAccount();
         Account.AccountName = L"demo";
         Account.Token = L"tok90001";
-        EXPECT_EQ(SendLogoutRequest(folder), setIni ? LogoutResult::AutoLoginKept : LogoutResult::SignedOut);
+        const LogoutResult result = SendLogoutRequest(folder);
+        EXPECT_TRUE(result.signedOut);
+        EXPECT_EQ(result.autoLoginKept, setIni);
+        EXPECT_FALSE(result.passwordKept);
         EXPECT_EQ(Account.Token, L"");
         hold.Close();
         EXPECT_EQ(logintest::SettingOf(folder, L"b"), setIni ? L"1" : L"<none>");
     }
     testfiles::RemoveTree(folder);
+}
+
+// The automatic login alone keeps a password only as long as it is on: a sign-out turns it off,
+// and with "remember" off the password goes with it ("Set.ini" a=0 b=1 comes from ticking the
+// automatic login, which ticks "remember" too, and then unticking "remember"). A password file
+// that cannot be removed is a sign-out all the same, and the caller learns of it.
+TEST_F(AccountRequests, ASignOutKeepsThePasswordOnlyWhileRememberIsOn) {
+    struct {
+        const char* label;
+        const char* a;  // [Login] a and b; null: no "Set.ini"
+        const char* b;
+        bool held;     // "data" is held open by another program
+        bool refused;  // the service does not confirm the sign-out
+        bool passwordStays;
+    } cases[] = {
+        {"remember and the automatic login", "1", "1", false, false, true},
+        {"remember alone", "1", "0", false, false, true},
+        {"the automatic login alone", "0", "1", false, false, false},
+        {"neither: a file from before, no longer read", "0", "0", false, false, false},
+        {"no Set.ini", nullptr, nullptr, false, false, false},
+        {"the automatic login alone, the file held", "0", "1", true, false, true},
+        {"the automatic login alone, the sign-out refused", "0", "1", false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        standin::Reset();
+        if (c.refused) standin::Control("behave", "prefix=/api/rest/&b=" + standin::Escape("status=500"));
+        const std::wstring folder = testfiles::FreshDir(L"logout-password");
+        if (c.a != nullptr) logintest::WriteSettings(folder, c.a, c.b, L"demo");
+        ASSERT_TRUE(SaveRememberedPassword(folder, L"demo123"));
+        CScopedHandle hold(c.held ? ::CreateFileW((folder + L"\\data").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                  OPEN_EXISTING, 0, nullptr)
+                                  : INVALID_HANDLE_VALUE);
+        ASSERT_EQ(hold.IsValid(), c.held);
+        ClearAccount();
+        Account.AccountName = L"demo";
+        Account.Token = L"tok90001";
+        const LogoutResult result = SendLogoutRequest(folder);
+        hold.Close();
+        EXPECT_EQ(result.signedOut, !c.refused);
+        EXPECT_FALSE(result.autoLoginKept);
+        EXPECT_EQ(result.passwordKept, c.held);
+        EXPECT_EQ(LoadRememberedPassword(folder), c.passwordStays ? L"demo123" : L"");
+        EXPECT_EQ(testfiles::Exists(folder + L"\\data"), c.passwordStays);
+        if (c.a != nullptr) {
+            EXPECT_EQ(logintest::SettingOf(folder, L"a"), testfiles::Widen(c.a));
+            EXPECT_EQ(logintest::SettingOf(folder, L"b"), c.refused ? testfiles::Widen(c.b) : L"0");
+            EXPECT_EQ(logintest::SettingOf(folder, L"c"), L"demo");
+        }
+        testfiles::RemoveTree(folder);
+    }
 }
 
 TEST_F(AccountRequests, AutomaticLoginFollowsTheSettings) {
@@ -389,23 +446,29 @@ TEST_F(AccountRequests, AutomaticLoginFollowsTheSettings) {
         const char* params;       // the login request's; null: none sent
         const wchar_t* accountName;
         const wchar_t* failure;
+        const char* a = "1";  // remember password
     } cases[] = {
         {"no Set.ini", false, "1", L"demo", L"demo123", AutoLoginResult::NotAsked, nullptr, L"before", L""},
         {"automatic login off", true, "0", L"demo", L"demo123", AutoLoginResult::NotAsked, nullptr, L"demo", L""},
         {"signed in", true, "1", L"demo", L"demo123", AutoLoginResult::SignedIn, "&u_name=demo&u_pwd=demo123", L"demo",
          L""},
+        // Ticking the automatic login ticks "remember" too; unticked again, the automatic login
+        // alone keeps the password, and uses it.
+        {"remember unticked", true, "1", L"demo", L"demo123", AutoLoginResult::SignedIn, "&u_name=demo&u_pwd=demo123",
+         L"demo", L"", "0"},
         {"a long remembered password", true, "1", L"long", longPassword.c_str(), AutoLoginResult::SignedIn,
          "&u_name=long&u_pwd=a%20password%20longer%20than%20one%20block", L"long", L""},
         {"wrong password", true, "1", L"demo", L"old", AutoLoginResult::Failed, "&u_name=demo&u_pwd=old", L"demo",
          L"自动登录失败：用户名或密码错误"},
         {"no remembered password", true, "1", L"demo", nullptr, AutoLoginResult::Failed, nullptr, L"demo",
          L"自动登录失败：密码不能为空"},
-        {"no account", true, "1", L"", L"demo123", AutoLoginResult::Failed, nullptr, L"", L"自动登录失败：用户名不能为空"},
+        {"no account", true, "1", L"", L"demo123", AutoLoginResult::Failed, nullptr, L"",
+         L"自动登录失败：用户名不能为空"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const std::wstring folder = testfiles::FreshDir(L"auto");
-        if (c.setIni) logintest::WriteSettings(folder, "1", c.b, c.account);
+        if (c.setIni) logintest::WriteSettings(folder, c.a, c.b, c.account);
         if (c.password != nullptr) {
             ASSERT_TRUE(SaveRememberedPassword(folder, c.password));
         }

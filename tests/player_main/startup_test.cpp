@@ -109,11 +109,18 @@ struct InstanceScript {
     bool windowAtStart;     // a window with the instance's title, hidden as in the tray
     DWORD windowAfterMs;    // a window that comes later (still starting); INFINITE: none
     bool closesWhenShown;   // its close was asked for just before: it drops the title once shown
-    DWORD endsAfterMs;      // it ends, releasing its mutex (INFINITE: not by itself)
+    DWORD endsAfterMs;      // it ends, releasing its mutex (INFINITE: not by itself; kNotRunning)
     bool abandons;          // it ends without releasing (killed)
+    bool stranger;          // another program shows a window of the same title (a file manager)
     DWORD waitMs;           // how long the new start waits
     bool becomesInstance;   // the new start's answer
 };
+
+// endsAfterMs of an instance that never ran: nobody holds the mutex.
+const DWORD kNotRunning = 0;
+
+const wchar_t kInstanceClass[] = L"VelaStartupTestInstance";
+const wchar_t kStrangerClass[] = L"VelaStartupTestStranger";
 
 class OtherInstance {
 public:
@@ -128,11 +135,14 @@ public:
         m_thread.join();
     }
     bool WindowShown() const { return m_shown; }
+    bool StrangerShown() const { return m_strangerShown; }
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
         auto* self = reinterpret_cast<OtherInstance*>(::GetWindowLongPtrW(hWnd, GWLP_USERDATA));
-        if (self != nullptr && message == WM_SHOWWINDOW && wParam) {
+        if (self != nullptr && message == WM_SHOWWINDOW && wParam && hWnd == self->m_stranger) {
+            self->m_strangerShown = true;
+        } else if (self != nullptr && message == WM_SHOWWINDOW && wParam) {
             self->m_shown = true;
             if (self->m_script.closesWhenShown && self->m_closingAt == 0) {
                 ::SetWindowTextW(hWnd, L"");
@@ -142,29 +152,38 @@ private:
         return ::DefWindowProcW(hWnd, message, wParam, lParam);
     }
 
-    void MakeWindow() {
+    // A hidden window of that class with the instance's title, told to this object.
+    HWND MakeWindow(const wchar_t* className) {
         WNDCLASSW cls = {};
         cls.lpfnWndProc = &OtherInstance::WindowProc;
         cls.hInstance = ::GetModuleHandleW(nullptr);
-        cls.lpszClassName = L"VelaStartupTestInstance";
+        cls.lpszClassName = className;
         ::RegisterClassW(&cls);
-        m_window = ::CreateWindowExW(0, cls.lpszClassName, m_name.c_str(), WS_POPUP, 0, 0, 50, 50, nullptr,
-                                     nullptr, cls.hInstance, nullptr);
-        ::SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        HWND window = ::CreateWindowExW(0, className, m_name.c_str(), WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
+                                        cls.hInstance, nullptr);
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        return window;
     }
 
     void Run() {
-        HANDLE mutex = ::CreateMutexW(nullptr, TRUE, m_name.c_str());
-        if (m_script.windowAtStart) MakeWindow();
+        const bool runs = m_script.endsAfterMs != kNotRunning;
+        HANDLE mutex = runs ? ::CreateMutexW(nullptr, TRUE, m_name.c_str()) : nullptr;
+        if (m_script.windowAtStart) m_window = MakeWindow(kInstanceClass);
+        if (m_script.stranger) {
+            // Above the instance's: the first window of that title that a search by title meets.
+            m_stranger = MakeWindow(kStrangerClass);
+            ::SetWindowPos(m_stranger, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
         ::SetEvent(m_ready.Get());
         const DWORD began = ::GetTickCount();
         bool ended = false;
         for (;;) {
             const DWORD now = ::GetTickCount();
             if (m_window == nullptr && m_script.windowAfterMs != INFINITE && now - began >= m_script.windowAfterMs)
-                MakeWindow();
+                m_window = MakeWindow(kInstanceClass);
             const bool closeEnds = m_closingAt != 0 && now - m_closingAt >= 300;
-            if (!ended && (closeEnds || (m_script.endsAfterMs != INFINITE && now - began >= m_script.endsAfterMs))) {
+            if (runs && !ended &&
+                (closeEnds || (m_script.endsAfterMs != INFINITE && now - began >= m_script.endsAfterMs))) {
                 ended = true;
                 if (m_window != nullptr) ::DestroyWindow(m_window);
                 m_window = nullptr;
@@ -177,8 +196,9 @@ private:
             while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
         }
         if (m_window != nullptr) ::DestroyWindow(m_window);
-        if (!ended) ::ReleaseMutex(mutex);
-        ::CloseHandle(mutex);
+        if (m_stranger != nullptr) ::DestroyWindow(m_stranger);
+        if (runs && !ended) ::ReleaseMutex(mutex);
+        if (mutex != nullptr) ::CloseHandle(mutex);
     }
 
     std::wstring m_name;
@@ -186,21 +206,27 @@ private:
     CScopedHandle m_ready;
     CScopedHandle m_stop;
     HWND m_window = nullptr;
+    HWND m_stranger = nullptr;
     std::atomic<bool> m_shown{false};
+    std::atomic<bool> m_strangerShown{false};
     std::atomic<DWORD> m_closingAt{0};
     std::thread m_thread;
 };
 
 // A new start beside a running instance shows its window and ends; one that meets an instance
-// that is closing (or not yet shown) waits for it and then runs as the instance.
+// that is closing (or not yet shown) waits for it and then runs as the instance. Another
+// program's window of the same title is neither taken for the instance's nor shown.
 TEST(Startup, ANewStartShowsARunningInstanceAndWaitsForAClosingOne) {
     const InstanceScript scripts[] = {
-        {"running, hidden to the tray", true, INFINITE, false, INFINITE, false, 10000, false},
-        {"closing: its window has dropped the title", false, INFINITE, false, 400, false, 10000, true},
-        {"ended while closing, its mutex abandoned", false, INFINITE, false, 400, true, 10000, true},
-        {"asked to close just before the start", true, INFINITE, true, INFINITE, false, 10000, true},
-        {"still starting: its window comes later", false, 400, false, INFINITE, false, 10000, false},
-        {"closing for longer than the start waits", false, INFINITE, false, INFINITE, false, 600, false},
+        {"running, hidden to the tray", true, INFINITE, false, INFINITE, false, false, 10000, false},
+        {"closing: its window has dropped the title", false, INFINITE, false, 400, false, false, 10000, true},
+        {"ended while closing, its mutex abandoned", false, INFINITE, false, 400, true, false, 10000, true},
+        {"asked to close just before the start", true, INFINITE, true, INFINITE, false, false, 10000, true},
+        {"still starting: its window comes later", false, 400, false, INFINITE, false, false, 10000, false},
+        {"closing for longer than the start waits", false, INFINITE, false, INFINITE, false, false, 600, false},
+        {"a stranger's window, no instance", false, INFINITE, false, kNotRunning, false, true, 10000, true},
+        {"a stranger's window, an instance closing", false, INFINITE, false, 1500, false, true, 10000, true},
+        {"a stranger's window, an instance running", true, INFINITE, false, INFINITE, false, true, 10000, false},
     };
     int run = 0;
     for (const InstanceScript& script : scripts) {
@@ -209,16 +235,21 @@ TEST(Startup, ANewStartShowsARunningInstanceAndWaitsForAClosingOne) {
                                   std::to_wstring(++run);
         OtherInstance other(name, script);
         HANDLE mutex = reinterpret_cast<HANDLE>(1);
-        EXPECT_EQ(VelaUI::BecomeOnlyInstance(name.c_str(), script.waitMs, mutex), script.becomesInstance);
+        EXPECT_EQ(VelaUI::BecomeOnlyInstance(name.c_str(), kInstanceClass, script.waitMs, mutex),
+                  script.becomesInstance);
         if (script.becomesInstance) {
-            ASSERT_NE(mutex, nullptr);
-            EXPECT_TRUE(::ReleaseMutex(mutex)) << "the mutex is this start's own";
-            ::CloseHandle(mutex);
+            // The other cases still run when this one failed.
+            EXPECT_NE(mutex, nullptr);
+            if (mutex != nullptr) {
+                EXPECT_TRUE(::ReleaseMutex(mutex)) << "the mutex is this start's own";
+                ::CloseHandle(mutex);
+            }
         } else {
             EXPECT_EQ(mutex, nullptr);
             const bool hasWindow = script.windowAtStart || script.windowAfterMs != INFINITE;
             EXPECT_EQ(other.WindowShown(), hasWindow) << "a running instance's window is shown";
         }
+        EXPECT_FALSE(other.StrangerShown()) << "another program's window was taken for the instance's";
     }
 }
 
