@@ -100,6 +100,15 @@ std::string WithoutTable(const std::string& jpeg, unsigned char classAndSlot) {
     return "no such table";
 }
 
+// The JPEG with its last scan (the segment and its data) repeated this many times more.
+std::string WithLastScanRepeated(const std::string& jpeg, int times) {
+    const size_t scan = jpeg.rfind("\xFF\xDA");
+    const size_t end = jpeg.rfind("\xFF\xD9");
+    std::string repeated = jpeg.substr(0, end);
+    for (int i = 0; i < times; ++i) repeated += jpeg.substr(scan, end - scan);
+    return repeated + jpeg.substr(end);
+}
+
 // A 1 x 1 PNG whose data chunk claims 0x7FFFFFF0 bytes, far more than the file holds.
 std::string PngClaimingHugeData() {
     std::string png = EncodePng(1, 1, SolidPixels(1, 1, kRed));
@@ -275,6 +284,10 @@ TEST(ImageLoading, HostileStructuresAreRefusedBeforeDecodingAndSoundJpegsLoad) {
         {"sequential scan without its AC table", WithoutTable(baseline, 0x11), false},
         {"sequential scan without its DC table", WithoutTable(baseline, 0x01), false},
         {"scan before the frame header", scanFirst, false},
+        // Every scan is a pass over all blocks of its components, data or not.
+        {"progressive, a component in 16 scans", WithLastScanRepeated(progressive, 10), true},
+        {"progressive, a component in 17 scans", WithLastScanRepeated(progressive, 11), false},
+        {"sequential, its scan twice", WithLastScanRepeated(baseline, 1), false},
         {"table definition cut by the end", baseline.substr(0, baseline.find("\xFF\xC4") + 10), false},
         {"png", EncodePng(2, 2, SolidPixels(2, 2, kRed)), true},
         {"png whose data chunk claims 2 GiB", PngClaimingHugeData(), false},
@@ -290,7 +303,8 @@ TEST(ImageLoading, HostileStructuresAreRefusedBeforeDecodingAndSoundJpegsLoad) {
         if (image != nullptr) CUIRenderer::FreeImage(image);
     }
 
-    for (const std::string* jpeg : {&baseline, &progressive}) {
+    const std::string manyScans = WithLastScanRepeated(progressive, 10);
+    for (const std::string* jpeg : {&baseline, &progressive, &manyScans}) {
         UIImageInfo* image = LoadFromBytes(*jpeg);
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->width, 16);

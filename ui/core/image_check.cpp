@@ -15,6 +15,14 @@ const unsigned char kDefineHuffman = 0xC4;
 const unsigned char kStartOfScan = 0xDA;
 const int kHuffmanSlots = 4;
 
+// Every scan makes the decoder go over all blocks of the components it names once more, whether
+// or not its data is there (missing data decodes as zero bits). In a sequential frame each
+// component is coded in exactly one scan. libjpeg's progressive script codes a component in 4 to
+// 6 scans and tuned scripts add a few refinement steps; 16 leaves room for those while a file of
+// the largest size we accept still decodes within a few times its ordinary cost.
+const int kMaxSequentialScansPerComponent = 1;
+const int kMaxProgressiveScansPerComponent = 16;
+
 // The decoder takes a file for a JPEG when it begins with 0xFF, any fill bytes, then SOI.
 bool LooksLikeJpeg(const unsigned char* data, size_t size) {
     if (size < 2 || data[0] != kMarkerStart) return false;
@@ -52,6 +60,22 @@ bool ReadHuffmanTables(const unsigned char* segment, size_t length, HuffmanTable
         if (length - at - 17 < symbols) return false;
         (tableClass == 0 ? tables.dc : tables.ac)[slot] = true;
         at += 17 + symbols;
+    }
+    return true;
+}
+
+// How many scans have coded each component so far, by component id.
+struct ScanCounts {
+    int perComponent[256] = {};
+};
+
+// Counts the scan's components; false when one of them is coded in more scans than a real file
+// has. Called after ScanTablesDefined, which checked that the component list is whole.
+bool ScanCountsStayReal(const unsigned char* segment, bool progressive, ScanCounts& counts) {
+    const int limit = progressive ? kMaxProgressiveScansPerComponent : kMaxSequentialScansPerComponent;
+    const size_t components = segment[0];
+    for (size_t i = 0; i < components; ++i) {
+        if (++counts.perComponent[segment[1 + 2 * i]] > limit) return false;
     }
     return true;
 }
@@ -97,6 +121,7 @@ size_t SkipEntropyCodedData(const unsigned char* data, size_t size, size_t from)
 // next 0xFF, segments by their length, scans up to the marker that ends their data.
 bool JpegIsSound(const unsigned char* data, size_t size) {
     HuffmanTables tables;
+    ScanCounts scans;
     bool frame = false;
     bool progressive = false;
     size_t at = 0;
@@ -122,6 +147,7 @@ bool JpegIsSound(const unsigned char* data, size_t size) {
             if (!ReadHuffmanTables(segment, segmentLength, tables)) return false;
         } else if (marker == kStartOfScan) {
             if (!frame || !ScanTablesDefined(segment, segmentLength, progressive, tables)) return false;
+            if (!ScanCountsStayReal(segment, progressive, scans)) return false;
             at = SkipEntropyCodedData(data, size, at);
         }
     }
