@@ -20,4 +20,10 @@ namespace UIToolkit {
 // True for everything else, which the decoder judges on its own.
 bool ImageStructureIsSound(const unsigned char* data, size_t size);
 
+// The bytes a PNG's image data inflates to, as its header describes the image: every row's
+// samples packed at the file's bit depth after a filter byte, summed over the seven passes of an
+// interlaced image. A sound file's data inflates to exactly this; more is not part of the image.
+// 0 when the file is not a PNG or has no readable header.
+size_t PngImageDataSize(const unsigned char* data, size_t size);
+
 }  // namespace UIToolkit
