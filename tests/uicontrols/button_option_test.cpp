@@ -167,12 +167,16 @@ TEST_F(ButtonPaint, ImageThatCannotBeDrawnIsDroppedForGood) {
     button->Paint(nullptr, RECT{0, 0, 200, 40});   // no DC: drawing reports failure
     bench.Paint();
     EXPECT_EQ(Centre(), 0xFFFFFFu) << "hot and normal images are gone";
-    // A missing file only draws nothing and is tried again at the next paint.
+    // A missing file only draws nothing: the button keeps the name, and the manager does not look
+    // for the file again until it lets go of its images.
     button->SetNormalImage(L"late.png");
     bench.Paint();
     EXPECT_EQ(Centre(), 0xFFFFFFu);
     bench.SolidImage(L"late.png", 4, 4, 0xFF0000FF);
     Fire(button, UIEVENT_MOUSELEAVE);
+    bench.Paint();
+    EXPECT_EQ(Centre(), 0xFFFFFFu);
+    bench.fixture.manager().RemoveAllImages();
     bench.Paint();
     EXPECT_EQ(Centre(), 0x0000FFu);
 }

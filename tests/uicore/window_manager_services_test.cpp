@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "render_engine.h"
 #include "test_files.h"
@@ -76,13 +78,17 @@ std::string OnePixelBmp() {
     return std::string(reinterpret_cast<const char*>(bytes), sizeof(bytes));
 }
 
-TEST(ManagerResources, ImagesAreCachedByNameAndFailuresAreRetried) {
+TEST(ManagerResources, ImagesAndTheirFailuresAreCachedByName) {
     const std::wstring folder = testfiles::FreshDir(L"uicore_images");
     CWindowManagerUI::SetResourceZip(L"", false);
     CWindowManagerUI::SetResourcePath(folder.c_str());
     CWindowManagerUI pm;
-    EXPECT_EQ(nullptr, pm.GetImageEx(L"dot.bmp"));   // missing: not cached
+    EXPECT_EQ(nullptr, pm.GetImageEx(L"dot.bmp"));   // missing
     ASSERT_TRUE(testfiles::WriteAll(folder + L"\\dot.bmp", OnePixelBmp()));
+    // The failure is kept: the file that came since is not read until the images are let go.
+    EXPECT_EQ(nullptr, pm.GetImageEx(L"dot.bmp"));
+    EXPECT_EQ(nullptr, pm.AddImage(L"dot.bmp"));
+    pm.RemoveAllImages();
     UIImageInfo* image = pm.GetImageEx(L"dot.bmp");
     ASSERT_NE(nullptr, image);
     // The name alone is the key: another mask gets the first record, and adding the name again
@@ -92,6 +98,34 @@ TEST(ManagerResources, ImagesAreCachedByNameAndFailuresAreRetried) {
     EXPECT_EQ(nullptr, pm.AddImage(L"dot.bmp"));
     EXPECT_EQ(image, pm.GetImageEx(L"dot.bmp"));
     CWindowManagerUI::SetResourcePath(L"");
+}
+
+// Ten controls that name one broken image cost one attempt to load it: a good file put in its
+// place after the first control painted shows in none of the others, which keep the name.
+TEST(ManagerResources, ControlsNamingABrokenImageLoadItOnce) {
+    const std::wstring folder = testfiles::FreshDir(L"uicore_broken_image");
+    CWindowManagerUI::SetResourceZip(L"", false);
+    CWindowManagerUI::SetResourcePath(folder.c_str());
+    ASSERT_TRUE(testfiles::WriteAll(folder + L"\\dot.bmp", "BM, and nothing that follows"));
+    {
+        Canvas canvas(40, 40, 0x00FFFFFF);
+        CWindowManagerUI pm;
+        std::vector<std::unique_ptr<CControlUI>> controls;
+        for (int i = 0; i < 10; ++i) {
+            controls.emplace_back(new CControlUI);
+            controls.back()->SetManager(&pm, nullptr, false);
+            controls.back()->SetPos(RECT{0, 0, 40, 40});
+            controls.back()->SetBkImage(L"dot.bmp");
+        }
+        for (const auto& control : controls) {
+            control->Paint(canvas.dc(), RECT{0, 0, 40, 40});
+            ASSERT_TRUE(testfiles::WriteAll(folder + L"\\dot.bmp", OnePixelBmp()));
+            EXPECT_EQ(0xFFFFFFu, canvas.Pixel(20, 20));
+            EXPECT_STREQ(L"dot.bmp", control->GetBkImage());
+        }
+    }
+    CWindowManagerUI::SetResourcePath(L"");
+    testfiles::RemoveTree(folder);
 }
 
 TEST(ManagerResources, ResourcePathGetsOneTrailingSeparator) {

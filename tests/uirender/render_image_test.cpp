@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "image_check.h"
 #include "render_engine.h"
@@ -98,6 +100,37 @@ std::string WithoutTable(const std::string& jpeg, unsigned char classAndSlot) {
         return jpeg.substr(0, at) + jpeg.substr(at + 2 + length);
     }
     return "no such table";
+}
+
+// The JPEG with its last scan (the segment and its data) repeated this many times more.
+std::string WithLastScanRepeated(const std::string& jpeg, int times) {
+    const size_t scan = jpeg.rfind("\xFF\xDA");
+    const size_t end = jpeg.rfind("\xFF\xD9");
+    std::string repeated = jpeg.substr(0, end);
+    for (int i = 0; i < times; ++i) repeated += jpeg.substr(scan, end - scan);
+    return repeated + jpeg.substr(end);
+}
+
+// Image data whose every sample has all its bits set, each row after filter byte 0, pass by pass
+// when the image is interlaced.
+std::string AllBitsSetImageData(const rendertest::PngHeader& header) {
+    const int samplesPerPixel[7] = {1, 0, 3, 1, 2, 0, 4};
+    auto rows = [&](int width, int height) {
+        std::string data;
+        const size_t rowBytes =
+            (static_cast<size_t>(width) * samplesPerPixel[header.colourType] * header.bitDepth + 7) / 8;
+        for (int y = 0; y < height && width > 0; ++y) data += '\0' + std::string(rowBytes, '\xFF');
+        return data;
+    };
+    if (!header.interlaced) return rows(header.width, header.height);
+    const int originX[7] = {0, 4, 0, 2, 0, 1, 0}, originY[7] = {0, 0, 4, 0, 2, 0, 1};
+    const int stepX[7] = {8, 8, 4, 4, 2, 2, 1}, stepY[7] = {8, 8, 8, 4, 4, 2, 2};
+    std::string data;
+    for (int pass = 0; pass < 7; ++pass) {
+        data += rows((header.width - originX[pass] + stepX[pass] - 1) / stepX[pass],
+                     (header.height - originY[pass] + stepY[pass] - 1) / stepY[pass]);
+    }
+    return data;
 }
 
 // A 1 x 1 PNG whose data chunk claims 0x7FFFFFF0 bytes, far more than the file holds.
@@ -275,6 +308,10 @@ TEST(ImageLoading, HostileStructuresAreRefusedBeforeDecodingAndSoundJpegsLoad) {
         {"sequential scan without its AC table", WithoutTable(baseline, 0x11), false},
         {"sequential scan without its DC table", WithoutTable(baseline, 0x01), false},
         {"scan before the frame header", scanFirst, false},
+        // Every scan is a pass over all blocks of its components, data or not.
+        {"progressive, a component in 16 scans", WithLastScanRepeated(progressive, 10), true},
+        {"progressive, a component in 17 scans", WithLastScanRepeated(progressive, 11), false},
+        {"sequential, its scan twice", WithLastScanRepeated(baseline, 1), false},
         {"table definition cut by the end", baseline.substr(0, baseline.find("\xFF\xC4") + 10), false},
         {"png", EncodePng(2, 2, SolidPixels(2, 2, kRed)), true},
         {"png whose data chunk claims 2 GiB", PngClaimingHugeData(), false},
@@ -290,7 +327,8 @@ TEST(ImageLoading, HostileStructuresAreRefusedBeforeDecodingAndSoundJpegsLoad) {
         if (image != nullptr) CUIRenderer::FreeImage(image);
     }
 
-    for (const std::string* jpeg : {&baseline, &progressive}) {
+    const std::string manyScans = WithLastScanRepeated(progressive, 10);
+    for (const std::string* jpeg : {&baseline, &progressive, &manyScans}) {
         UIImageInfo* image = LoadFromBytes(*jpeg);
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->width, 16);
@@ -300,6 +338,74 @@ TEST(ImageLoading, HostileStructuresAreRefusedBeforeDecodingAndSoundJpegsLoad) {
         EXPECT_TRUE(Near(bits[3 * 16 + 2] & 0xFFFFFF, 255, 0, 0, 8)) << std::hex << bits[3 * 16 + 2];
         EXPECT_TRUE(Near(bits[3 * 16 + 13] & 0xFFFFFF, 0, 0, 255, 8)) << std::hex << bits[3 * 16 + 13];
         CUIRenderer::FreeImage(image);
+    }
+}
+
+// PNGs of every colour type and bit depth, plain and interlaced, load when their data inflates to
+// exactly what their header describes.
+TEST(ImageLoading, SoundPngsOfEveryKindLoad) {
+    struct Case {
+        int colourType;
+        std::vector<int> depths;
+    } kinds[] = {{0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
+    std::vector<std::pair<rendertest::PngHeader, rendertest::PngOptions>> files;
+    for (const Case& kind : kinds) {
+        for (int depth : kind.depths) {
+            for (bool interlaced : {false, true}) {
+                rendertest::PngOptions options;
+                if (kind.colourType == 3) {
+                    for (int i = 0; i < (1 << depth); ++i) options.palette += std::string("\xFF\0\0", 3);
+                }
+                files.push_back({rendertest::PngHeader{13, 7, depth, kind.colourType, interlaced}, options});
+            }
+        }
+    }
+    // Stored, its compressed data a little longer than the image data and cut into small chunks:
+    // the gathered data grows past twice the image data, which only the inflated data may not.
+    rendertest::PngOptions stored;
+    stored.level = 0;
+    stored.dataChunkBytes = 1000;
+    files.push_back({rendertest::PngHeader{136, 10, 8, 2, false}, stored});
+
+    for (const auto& file : files) {
+        const rendertest::PngHeader& h = file.first;
+        SCOPED_TRACE(testing::Message() << h.width << "x" << h.height << " type " << h.colourType << " depth "
+                                        << h.bitDepth << (h.interlaced ? " interlaced" : ""));
+        const std::string data = AllBitsSetImageData(h);
+        const std::string png = rendertest::MakePng(h, data, file.second);
+        EXPECT_EQ(PngImageDataSize(reinterpret_cast<const unsigned char*>(png.data()), png.size()), data.size());
+        UIImageInfo* image = LoadFromBytes(png);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->width, h.width);
+        EXPECT_EQ(image->height, h.height);
+        const uint32_t expected = h.colourType == 3 ? 0xFFFF0000u : 0xFFFFFFFFu;
+        for (uint32_t pixel : DibPixels(image)) ASSERT_EQ(pixel, expected) << std::hex << pixel;
+        CUIRenderer::FreeImage(image);
+    }
+}
+
+// Image data that inflates to more than the header's image is refused: a few bytes of a file can
+// stand for gigabytes, which the decoder would otherwise reserve and fill.
+TEST(ImageLoading, PngDataBeyondTheImageIsRefused) {
+    const rendertest::PngHeader onePixel = {1, 1, 8, 6, false};
+    const rendertest::PngHeader interlaced = {13, 7, 8, 6, true};
+    rendertest::PngOptions smallest;
+    smallest.level = 9;
+    struct Case {
+        const char* what;
+        std::string png;
+    } cases[] = {
+        {"one byte more", rendertest::MakePng(onePixel, AllBitsSetImageData(onePixel) + '\0')},
+        {"16 MiB for one pixel", rendertest::MakePng(onePixel, std::string(16u << 20, '\0'), smallest)},
+        {"interlaced, its data twice",
+         rendertest::MakePng(interlaced, AllBitsSetImageData(interlaced) + AllBitsSetImageData(interlaced))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(SoundStructure(c.png));
+        UIImageInfo* image = LoadFromBytes(c.png);
+        EXPECT_EQ(image, nullptr);
+        if (image != nullptr) CUIRenderer::FreeImage(image);
     }
 }
 

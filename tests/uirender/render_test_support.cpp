@@ -72,6 +72,29 @@ void PutChunk(std::string& out, const char* type, const std::string& data) {
 
 }  // namespace
 
+std::string MakePng(const PngHeader& header, const std::string& imageData, const PngOptions& options) {
+    uLongf packedSize = compressBound(static_cast<uLong>(imageData.size()));
+    std::string packed(packedSize, '\0');
+    compress2(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, reinterpret_cast<const Bytef*>(imageData.data()),
+              static_cast<uLong>(imageData.size()), options.level);
+    packed.resize(packedSize);
+
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string fields;
+    PutBE32(fields, static_cast<uint32_t>(header.width));
+    PutBE32(fields, static_cast<uint32_t>(header.height));
+    fields += static_cast<char>(header.bitDepth);
+    fields += static_cast<char>(header.colourType);
+    fields += std::string(2, '\0');  // deflate, adaptive filtering
+    fields += static_cast<char>(header.interlaced ? 1 : 0);
+    PutChunk(png, "IHDR", fields);
+    if (!options.palette.empty()) PutChunk(png, "PLTE", options.palette);
+    const size_t step = options.dataChunkBytes ? options.dataChunkBytes : packed.size();
+    for (size_t at = 0; at < packed.size(); at += step) PutChunk(png, "IDAT", packed.substr(at, step));
+    PutChunk(png, "IEND", std::string());
+    return png;
+}
+
 std::string EncodePng(int width, int height, const std::vector<uint32_t>& argb) {
     std::string raw;
     for (int y = 0; y < height; ++y) {
@@ -84,23 +107,7 @@ std::string EncodePng(int width, int height, const std::vector<uint32_t>& argb) 
             raw += static_cast<char>(p >> 24);
         }
     }
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-    std::string packed(packedSize, '\0');
-    compress(reinterpret_cast<Bytef*>(&packed[0]), &packedSize,
-             reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
-    packed.resize(packedSize);
-
-    std::string png("\x89PNG\r\n\x1a\n", 8);
-    std::string header;
-    PutBE32(header, static_cast<uint32_t>(width));
-    PutBE32(header, static_cast<uint32_t>(height));
-    header += '\x08';  // bit depth
-    header += '\x06';  // RGBA
-    header += std::string(3, '\0');
-    PutChunk(png, "IHDR", header);
-    PutChunk(png, "IDAT", packed);
-    PutChunk(png, "IEND", std::string());
-    return png;
+    return MakePng(PngHeader{width, height, 8, 6, false}, raw);
 }
 
 std::vector<uint32_t> SolidPixels(int width, int height, uint32_t argb) {

@@ -44,6 +44,20 @@ private:
 
 // RGBA pixels (0xAARRGGBB each), row by row.
 std::string EncodePng(int width, int height, const std::vector<uint32_t>& argb);
+
+struct PngHeader {
+    int width, height;
+    int bitDepth;
+    int colourType;  // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
+    bool interlaced;
+};
+struct PngOptions {
+    int level = -1;             // zlib's compression level (0 stores the data)
+    size_t dataChunkBytes = 0;  // the compressed data split into chunks of this size; 0: one chunk
+    std::string palette;        // the PLTE chunk's RGB triples, none when empty
+};
+// A PNG of this header whose image data (filter bytes included) is imageData, taken as it is.
+std::string MakePng(const PngHeader& header, const std::string& imageData, const PngOptions& options = PngOptions());
 std::vector<uint32_t> SolidPixels(int width, int height, uint32_t argb);
 
 struct ZipEntry {

@@ -15,6 +15,14 @@ const unsigned char kDefineHuffman = 0xC4;
 const unsigned char kStartOfScan = 0xDA;
 const int kHuffmanSlots = 4;
 
+// Every scan makes the decoder go over all blocks of the components it names once more, whether
+// or not its data is there (missing data decodes as zero bits). In a sequential frame each
+// component is coded in exactly one scan. libjpeg's progressive script codes a component in 4 to
+// 6 scans and tuned scripts add a few refinement steps; 16 leaves room for those while a file of
+// the largest size we accept still decodes within a few times its ordinary cost.
+const int kMaxSequentialScansPerComponent = 1;
+const int kMaxProgressiveScansPerComponent = 16;
+
 // The decoder takes a file for a JPEG when it begins with 0xFF, any fill bytes, then SOI.
 bool LooksLikeJpeg(const unsigned char* data, size_t size) {
     if (size < 2 || data[0] != kMarkerStart) return false;
@@ -52,6 +60,22 @@ bool ReadHuffmanTables(const unsigned char* segment, size_t length, HuffmanTable
         if (length - at - 17 < symbols) return false;
         (tableClass == 0 ? tables.dc : tables.ac)[slot] = true;
         at += 17 + symbols;
+    }
+    return true;
+}
+
+// How many scans have coded each component so far, by component id.
+struct ScanCounts {
+    int perComponent[256] = {};
+};
+
+// Counts the scan's components; false when one of them is coded in more scans than a real file
+// has. Called after ScanTablesDefined, which checked that the component list is whole.
+bool ScanCountsStayReal(const unsigned char* segment, bool progressive, ScanCounts& counts) {
+    const int limit = progressive ? kMaxProgressiveScansPerComponent : kMaxSequentialScansPerComponent;
+    const size_t components = segment[0];
+    for (size_t i = 0; i < components; ++i) {
+        if (++counts.perComponent[segment[1 + 2 * i]] > limit) return false;
     }
     return true;
 }
@@ -97,6 +121,7 @@ size_t SkipEntropyCodedData(const unsigned char* data, size_t size, size_t from)
 // next 0xFF, segments by their length, scans up to the marker that ends their data.
 bool JpegIsSound(const unsigned char* data, size_t size) {
     HuffmanTables tables;
+    ScanCounts scans;
     bool frame = false;
     bool progressive = false;
     size_t at = 0;
@@ -122,6 +147,7 @@ bool JpegIsSound(const unsigned char* data, size_t size) {
             if (!ReadHuffmanTables(segment, segmentLength, tables)) return false;
         } else if (marker == kStartOfScan) {
             if (!frame || !ScanTablesDefined(segment, segmentLength, progressive, tables)) return false;
+            if (!ScanCountsStayReal(segment, progressive, scans)) return false;
             at = SkipEntropyCodedData(data, size, at);
         }
     }
@@ -130,6 +156,8 @@ bool JpegIsSound(const unsigned char* data, size_t size) {
 // ---- PNG ----
 
 const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+// Longer than the decoder takes however it is built; it also keeps the sizes below within 64 bits.
+const uint64_t kLongestPngSide = 1u << 24;
 
 bool LooksLikePng(const unsigned char* data, size_t size) {
     if (size < sizeof kPngSignature) return false;
@@ -160,7 +188,70 @@ bool PngIsSound(const unsigned char* data, size_t size) {
     return true;
 }
 
+// Bytes of one row of samples as the file packs them, without the row's filter byte.
+uint64_t PackedRowBytes(uint64_t pixels, uint64_t samplesPerPixel, uint64_t bitDepth) {
+    return (pixels * samplesPerPixel * bitDepth + 7) / 8;
+}
+
+// Samples per pixel of a colour type (grey, RGB, palette index, grey and alpha, RGBA); 0 for
+// the types that do not exist.
+uint64_t SamplesPerPixel(unsigned char colourType) {
+    switch (colourType) {
+        case 0: return 1;
+        case 2: return 3;
+        case 3: return 1;
+        case 4: return 2;
+        case 6: return 4;
+        default: return 0;
+    }
+}
+
+// The filtered rows of an image of width x height, or of one of its seven interlace passes.
+uint64_t FilteredBytes(uint64_t width, uint64_t height, uint64_t samples, uint64_t bitDepth) {
+    if (width == 0 || height == 0) return 0;
+    return height * (1 + PackedRowBytes(width, samples, bitDepth));
+}
+
+// Pixels of a pass along one direction: those at origin, origin + step, ... below the size.
+uint64_t PassPixels(uint64_t size, uint64_t origin, uint64_t step) {
+    return size > origin ? (size - origin + step - 1) / step : 0;
+}
+
 }  // namespace
+
+size_t PngImageDataSize(const unsigned char* data, size_t size) {
+    if (data == nullptr || !LooksLikePng(data, size)) return 0;
+    // The header is the first chunk, after any "CgBI" chunks of Apple's variant.
+    size_t at = sizeof kPngSignature;
+    while (size - at >= 8 && BigEndian32(data + at + 4) == 0x43674249) {  // "CgBI"
+        const uint32_t length = BigEndian32(data + at);
+        if (length > size - at - 8 || size - at - 8 - length < 4) return 0;
+        at += 8 + length + 4;
+    }
+    const uint32_t kHeaderType = 0x49484452;  // "IHDR"
+    if (size - at < 8 + 13 || BigEndian32(data + at) != 13 || BigEndian32(data + at + 4) != kHeaderType) return 0;
+    const unsigned char* header = data + at + 8;
+    const uint64_t width = BigEndian32(header);
+    const uint64_t height = BigEndian32(header + 4);
+    const uint64_t bitDepth = header[8];
+    const uint64_t samples = SamplesPerPixel(header[9]);
+    const bool interlaced = header[12] == 1;
+    if (samples == 0 || (bitDepth != 1 && bitDepth != 2 && bitDepth != 4 && bitDepth != 8 && bitDepth != 16)) return 0;
+    if (width > kLongestPngSide || height > kLongestPngSide) return 0;
+    uint64_t bytes = 0;
+    if (!interlaced) {
+        bytes = FilteredBytes(width, height, samples, bitDepth);
+    } else {
+        // Adam7: where each pass starts and how far apart its pixels lie, across and down.
+        const uint64_t originX[7] = {0, 4, 0, 2, 0, 1, 0}, originY[7] = {0, 0, 4, 0, 2, 0, 1};
+        const uint64_t stepX[7] = {8, 8, 4, 4, 2, 2, 1}, stepY[7] = {8, 8, 8, 4, 4, 2, 2};
+        for (int pass = 0; pass < 7; ++pass) {
+            bytes += FilteredBytes(PassPixels(width, originX[pass], stepX[pass]),
+                                   PassPixels(height, originY[pass], stepY[pass]), samples, bitDepth);
+        }
+    }
+    return bytes > SIZE_MAX ? 0 : static_cast<size_t>(bytes);
+}
 
 bool ImageStructureIsSound(const unsigned char* data, size_t size) {
     if (data == nullptr) return false;

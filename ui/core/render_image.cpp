@@ -16,6 +16,60 @@
 #include "resource_reader.h"
 #include "window_manager.h"
 
+namespace UIToolkit {
+
+namespace {
+
+// How far the decoder may grow its blocks while one image decodes (see GrowDecoderBlock).
+struct InflateLimit {
+    // What the image data of the PNG being decoded inflates to by its header; 0 for other files.
+    size_t imageDataBytes;
+    // The block the decoder gathers a PNG's compressed data in.
+    void* gathered;
+};
+
+thread_local InflateLimit* t_inflateLimit = nullptr;
+
+// Holds the decoder to one image's limit while it lives.
+class InflateLimitScope {
+public:
+    explicit InflateLimitScope(size_t imageDataBytes) : m_limit{imageDataBytes, nullptr}, m_outer(t_inflateLimit) {
+        t_inflateLimit = &m_limit;
+    }
+    ~InflateLimitScope() { t_inflateLimit = m_outer; }
+    InflateLimitScope(const InflateLimitScope&) = delete;
+    InflateLimitScope& operator=(const InflateLimitScope&) = delete;
+
+private:
+    InflateLimit m_limit;
+    InflateLimit* m_outer;
+};
+
+// The decoder's only growing blocks are a PNG's: the compressed data, gathered chunk by chunk in
+// a block grown from nothing (no larger than the file), and the inflated data, in a block first
+// allocated at about the image's size and doubled whenever more comes. A sound image's data
+// fills that block at most to its header's size, so it never needs it doubled to twice that size
+// or more; a stream that inflates further (a few bytes of a file can stand for gigabytes) is
+// refused there, before the decoder reserves or produces more.
+void* GrowDecoderBlock(void* block, size_t size) {
+    InflateLimit* limit = t_inflateLimit;
+    const bool gathering = block == nullptr || (limit != nullptr && block == limit->gathered);
+    if (limit != nullptr && !gathering && size / 2 >= limit->imageDataBytes) return nullptr;
+    void* grown = std::realloc(block, size);
+    if (limit != nullptr && gathering && grown != nullptr) limit->gathered = grown;
+    return grown;
+}
+
+void FreeDecoderBlock(void* block) {
+    InflateLimit* limit = t_inflateLimit;
+    if (limit != nullptr && block == limit->gathered) limit->gathered = nullptr;
+    std::free(block);
+}
+
+}  // namespace
+
+}  // namespace UIToolkit
+
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
 // Only the formats that skins use are compiled in; every other kind of file fails to decode
@@ -30,8 +84,8 @@
 // file that uses such state without defining it would see whatever the heap held. Cleared
 // memory makes that state the same every time.
 #define STBI_MALLOC(size) std::calloc(1, size)
-#define STBI_REALLOC(pointer, size) std::realloc(pointer, size)
-#define STBI_FREE(pointer) std::free(pointer)
+#define STBI_REALLOC_SIZED(pointer, oldSize, size) UIToolkit::GrowDecoderBlock(pointer, size)
+#define STBI_FREE(pointer) UIToolkit::FreeDecoderBlock(pointer)
 #include <stb_image.h>
 
 namespace UIToolkit {
@@ -81,8 +135,11 @@ UIImageInfo* CUIRenderer::LoadImageFromMemory(const unsigned char* data, size_t 
     if (width <= 0 || height <= 0 || width > kMaxImageDimension || height > kMaxImageDimension ||
         static_cast<long long>(width) * height > kMaxImagePixels)
         return nullptr;
-    unsigned char* pixels =
-        stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);
+    unsigned char* pixels = nullptr;
+    {
+        InflateLimitScope limit(PngImageDataSize(data, size));
+        pixels = stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);
+    }
     if (!pixels) return nullptr;
     if (width <= 0 || height <= 0 || width > kMaxImageDimension || height > kMaxImageDimension ||
         static_cast<long long>(width) * height > kMaxImagePixels) {

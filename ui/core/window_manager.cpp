@@ -54,7 +54,7 @@ CWindowManagerUI::CWindowManagerUI()
       m_optionGroups(83), m_resourceParent(nullptr), m_defaultDisabledColor(0xFFA7A6AA),
       m_defaultFontColor(0xFF000000), m_defaultLinkFontColor(0xFF0000FF),
       m_defaultLinkHoverFontColor(0xFFD3215F), m_defaultSelectedBkColor(0xFFBAE4FF), m_images(83),
-      m_defaultAttrLists(83) {
+      m_failedImages(83), m_defaultAttrLists(83) {
     if (g_showDirtyPen == nullptr) {
         g_showDirtyPen = ::CreatePen(PS_SOLID, 1, RGB(220, 0, 0));
         ::InitCommonControls();

@@ -274,6 +274,8 @@ public:
     void RemoveAllFonts();
 
     // ---- Images ----
+    // Each name is loaded once: after a failure the name gives null without another attempt
+    // (a broken image that many controls name costs one), until RemoveAllImages.
     UIImageInfo* GetImageEx(const wchar_t* name, const wchar_t* type = nullptr, DWORD mask = 0);
     UIImageInfo* AddImage(const wchar_t* name, const wchar_t* type = nullptr, DWORD mask = 0);
     void RemoveAllImages();
@@ -403,6 +405,7 @@ private:
     UIFontInfo m_defaultFont;
     CUIPtrArray m_fonts;
     CUIStringMap m_images;
+    CUIStringMap m_failedImages;
     CUIStringMap m_defaultAttrLists;
 };
 

@@ -474,6 +474,13 @@ void CWindowManagerUI::RemoveAllFonts() {
 // ---------------------------------------------------------------------------------------------
 // Images
 
+namespace {
+
+// The failed-image map keeps names only; each entry holds this mark.
+int g_loadFailed;
+
+}  // namespace
+
 UIImageInfo* CWindowManagerUI::GetImageEx(const wchar_t* name, const wchar_t* type, DWORD mask) {
     if (name == nullptr) return nullptr;
     UIImageInfo* image = static_cast<UIImageInfo*>(m_images.Find(name));
@@ -483,7 +490,7 @@ UIImageInfo* CWindowManagerUI::GetImageEx(const wchar_t* name, const wchar_t* ty
 }
 
 UIImageInfo* CWindowManagerUI::AddImage(const wchar_t* name, const wchar_t* type, DWORD mask) {
-    if (name == nullptr || name[0] == L'\0') return nullptr;
+    if (name == nullptr || name[0] == L'\0' || m_failedImages.Find(name) != nullptr) return nullptr;
     UIImageInfo* image = nullptr;
     if (type != nullptr) {
         if (name[0] < L'0' || name[0] > L'9') return nullptr;
@@ -493,7 +500,10 @@ UIImageInfo* CWindowManagerUI::AddImage(const wchar_t* name, const wchar_t* type
     } else {
         image = CUIRenderer::LoadImage(name, nullptr, mask);
     }
-    if (image == nullptr) return nullptr;
+    if (image == nullptr) {
+        m_failedImages.Insert(name, &g_loadFailed);
+        return nullptr;
+    }
     if (type != nullptr) image->resType = type;
     image->mask = mask;
     if (!m_images.Insert(name, image)) {
@@ -509,6 +519,7 @@ void CWindowManagerUI::RemoveAllImages() {
         if (key != nullptr) CUIRenderer::FreeImage(static_cast<UIImageInfo*>(m_images.Find(key)));
     }
     m_images.Resize(83);
+    m_failedImages.Resize(83);
 }
 
 // ---------------------------------------------------------------------------------------------
