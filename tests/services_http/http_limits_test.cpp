@@ -1,6 +1,5 @@
-// The limits of a whole exchange: a short request ends within its time however its answer
-// trickles in, a thread's abort event ends its requests, and a thread's time bounds several
-// requests in a row.
+// The bounds of a short request: one that a window waits for ends within its time however its
+// answer trickles in, a thread's abort event ends its requests, and the limits of a thread nest.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -157,25 +156,33 @@ TEST(HttpThreadLimits, TheThreadsAbortEventEndsItsRequestAndNoneBeginsAfter) {
     testfiles::RemoveTree(dir);
 }
 
-TEST(HttpThreadLimits, AThreadsTimeBoundsItsRequestsTogether) {
-    FakeServer first(kReply, true, kTrickleMs);
-    FakeServer second(kReply, true, kTrickleMs);
-    const DWORD limitMs = 1500;
+// A window's wait inside a worker's work: the inner limits hold while they live, the outer ones
+// come back after them, and an inner object without an abort event keeps the outer one's.
+TEST(HttpThreadLimits, InnerLimitsTakeTheOuterOnesPlaceWhileTheyLive) {
+    FakeServer inner(kReply, true, kTrickleMs);
+    FakeServer outer(kReply, true, kTrickleMs);
+    CScopedHandle abort(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    Outcome whole, progress;
+    std::thread worker([&] {
+        CHttpThreadLimits work(abort.Get());
+        {
+            CHttpThreadLimits window(nullptr, HttpExchangeBound::kWhole);
+            whole = Exchange(Operation::FetchToMemory, inner.Url("/1"), L"");
+        }
+        progress = Exchange(Operation::FetchToMemory, outer.Url("/2"), L"");
+    });
+    outer.Request();
+    // Past the short limit while its answer still trickles in: a worker's request goes on.
     const DWORD began = ::GetTickCount();
-    {
-        CHttpThreadLimits limits(nullptr, limitMs);
-        EXPECT_FALSE(Exchange(Operation::FetchToMemory, first.Url("/1"), L"").ok);
-        // An inner limit narrows the outer one and never widens it.
-        CHttpThreadLimits longer(nullptr, 60000);
-        EXPECT_FALSE(Exchange(Operation::FetchToMemory, second.Url("/2"), L"").ok);
-    }
-    EXPECT_LT(::GetTickCount() - began, limitMs + kSlackMs);
-    // Once the limits are gone, requests take their own time again.
-    standin::Reset();
-    standin::PutFile("after.xml", "<rsp/>");
-    const Outcome after = Exchange(Operation::FetchToMemory, standin::BaseUrl() + "/files/after.xml", L"");
-    EXPECT_TRUE(after.ok);
-    EXPECT_EQ(after.got, "<rsp/>");
+    while (::GetTickCount() - began < CHttpSocket::kShortExchangeLimitMs + 1500) ::Sleep(100);
+    const DWORD setAt = ::GetTickCount();
+    ::SetEvent(abort.Get());
+    worker.join();
+    EXPECT_FALSE(whole.ok);
+    EXPECT_LT(whole.ms, CHttpSocket::kShortExchangeLimitMs + kSlackMs);
+    EXPECT_FALSE(progress.ok);
+    EXPECT_GE(progress.ms, CHttpSocket::kShortExchangeLimitMs + 1500) << "the worker's request was cut by a clock";
+    EXPECT_LT(::GetTickCount() - setAt, 1500u) << "the abort did not end the worker's request";
 }
 
 }  // namespace
