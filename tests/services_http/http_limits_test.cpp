@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -124,6 +125,96 @@ TEST(HttpExchangeLimit, AShortRequestEndsWithinItsLimitHoweverItsAnswerTrickles)
             EXPECT_EQ(o.got, kBody);
         }
     }
+    testfiles::RemoveTree(dir);
+}
+
+// A body of the given size whose bytes differ from place to place.
+std::string BodyOf(size_t bytes) {
+    std::string body(bytes, ' ');
+    for (size_t i = 0; i < bytes; ++i) body[i] = static_cast<char>('a' + (i * 7 + i / 91) % 26);
+    return body;
+}
+
+struct BoundCase {
+    const char* what;
+    HttpExchangeBound bound;
+    Operation operation;
+    const char* file;       // served by the stand-in; null: a server that takes the request and is silent
+    const char* behaviour;  // the stand-in's behaviour for the request
+    bool ok;                // the whole body came
+    DWORD endsAfterMs;      // when !ok: the request ends about this long after it began
+};
+
+// Each case on a thread of its own with the case's limits, all at once: a worker's request is
+// bounded by its progress, one that a disabled window waits for by its start and its pace.
+TEST(HttpThreadLimits, EachBoundTakesWhatComesOnAndEndsWhatDoesNot) {
+    standin::Reset();
+    const struct {
+        const char* name;
+        size_t bytes;
+    } files[] = {{"list150.xml", 35000}, {"list300.xml", 85000}, {"list1000.xml", 285000}};
+    for (const auto& f : files) standin::PutFile(f.name, BodyOf(f.bytes));
+    const DWORD stall = CHttpSocket::kStallLimitMs, shortLimit = CHttpSocket::kShortExchangeLimitMs;
+    const auto progress = HttpExchangeBound::kProgress, paced = HttpExchangeBound::kPaced;
+    const BoundCase cases[] = {
+        // A worker's long reply sent slowly: 5.8 s.
+        {"worker, 150 tracks at 6 KB/s, memory", progress, Operation::FetchToMemory, "list150.xml", "slow=6000", true, 0},
+        {"worker, 150 tracks at 6 KB/s, file", progress, Operation::DownloadToFile, "list150.xml", "slow=6000", true, 0},
+        {"worker, answer after 6 s", progress, Operation::DownloadToFile, "list150.xml", "delay=6000", true, 0},
+        {"worker, silent server", progress, Operation::FetchToMemory, nullptr, "", false, stall},
+        {"worker, body stalls", progress, Operation::DownloadToFile, "list150.xml", "stall=1000", false, stall},
+        // A window waiting for a worker's call: a steady answer of any length, one that begins
+        // within the short limit, but no trickle and no silence.
+        {"paced, 1000 tracks at 50 KB/s", paced, Operation::FetchToMemory, "list1000.xml", "slow=50000", true, 0},
+        {"paced, 300 tracks at 20 KB/s", paced, Operation::FetchToMemory, "list300.xml", "slow=20000", true, 0},
+        {"paced, 150 tracks at 6 KB/s", paced, Operation::DownloadToFile, "list150.xml", "slow=6000", true, 0},
+        {"paced, answer after 1 s", paced, Operation::FetchToMemory, "list300.xml", "delay=1000", true, 0},
+        {"paced, answer after 2 s", paced, Operation::FetchToMemory, "list300.xml", "delay=2000", true, 0},
+        {"paced, answer after 3 s", paced, Operation::DownloadToFile, "list300.xml", "delay=3000", true, 0},
+        {"paced, a byte a second", paced, Operation::FetchToMemory, "list150.xml", "trickle=1000", false, shortLimit},
+        {"paced, answer after 6 s", paced, Operation::FetchToMemory, "list150.xml", "delay=6000", false, shortLimit},
+        {"paced, silent server", paced, Operation::DownloadToFile, nullptr, "", false, shortLimit},
+    };
+    const size_t count = sizeof cases / sizeof cases[0];
+    const std::wstring dir = testfiles::FreshDir(L"bounds");
+    std::vector<std::unique_ptr<FakeServer>> silent;
+    std::vector<Outcome> outcomes(count);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < count; ++i) {
+        std::string url;
+        if (cases[i].file != nullptr) {
+            url = standin::BaseUrl() + "/files/" + cases[i].file + "?_b=" + standin::Escape(cases[i].behaviour);
+        } else {
+            silent.push_back(std::unique_ptr<FakeServer>(new FakeServer("", false)));
+            url = silent.back()->Url("/api/rest/");
+        }
+        const std::wstring file = dir + L"\\reply" + std::to_wstring(i);
+        threads.emplace_back([&, i, url, file] {
+            CHttpThreadLimits limits(nullptr, cases[i].bound);
+            outcomes[i] = Exchange(cases[i].operation, url, file);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (size_t i = 0; i < count; ++i) {
+        const BoundCase& c = cases[i];
+        const Outcome& o = outcomes[i];
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(o.ok, c.ok) << NameOf(c.operation) << " after " << o.ms << " ms";
+        if (c.ok) {
+            std::string expected;
+            for (const auto& f : files) {
+                if (std::string(f.name) == c.file) expected = BodyOf(f.bytes);
+            }
+            EXPECT_TRUE(o.got == expected) << o.got.size() << " of " << expected.size() << " bytes";
+        } else {
+            EXPECT_FALSE(o.gotSomething) << o.got.size() << " bytes";
+            // Waited for up to its bound, not given up before.
+            EXPECT_GE(o.ms + 500, c.endsAfterMs);
+            EXPECT_LT(o.ms, c.endsAfterMs + kSlackMs + (c.bound == progress ? 1000 : 0)) << "waited on";
+        }
+        std::printf("[ bound    ] %-40s %s after %lu ms\n", c.what, o.ok ? "whole" : "ended", o.ms);
+    }
+    standin::Reset();  // lets the stalled and trickling answers go
     testfiles::RemoveTree(dir);
 }
 
