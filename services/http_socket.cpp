@@ -1,10 +1,11 @@
 #include "http_socket.h"
 
-#include <ws2tcpip.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+
+#include "host_lookup.h"
 
 namespace {
 
@@ -264,14 +265,12 @@ bool CHttpSocket::Connect(const char* host, unsigned short port) {
     m_bound = t_limits.bound;
     if (ThreadAborted()) return false;
     m_port = port;
-    addrinfo hints = {};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host, nullptr, &hints, &found) != 0 || !found) return false;
-    sockaddr_in address = *reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-    freeaddrinfo(found);
+    // A resolver that hangs is not waited for beyond the exchange's time or the thread's abort.
+    std::vector<HostAddress> found;
+    if (LookUpHost(host, AF_INET, 0, ExchangeTimeLeft(), ThreadAborted, found) != HostLookupResult::kFound)
+        return false;
+    sockaddr_in address;
+    std::memcpy(&address, &found.front().address, sizeof address);
     const unsigned char* b = reinterpret_cast<const unsigned char*>(&address.sin_addr);
     char dotted[32];
     std::snprintf(dotted, sizeof dotted, "%d.%d.%d.%d", b[0], b[1], b[2], b[3]);

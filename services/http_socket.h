@@ -85,10 +85,11 @@ public:
     bool Close();
     // Resolves host (name or dotted address) and connects to its first IPv4 address. Closes an
     // earlier connection first and creates the socket when needed. On a failed connect the
-    // socket stays open for the caller to close. The exchange, and its time limit, begin here.
+    // socket stays open for the caller to close. The exchange, and its bound, begin here: the
+    // name's look-up is waited for no longer than the bound and the thread's abort allow.
     bool Connect(const char* host, unsigned short port = 80);
-    // Every later exchange (from its connect to its close: connect, request, header and body;
-    // the name look-up aside) is a short request, bounded in time as the thread that connects
+    // Every later exchange (from its connect to its close: name look-up, connect, request,
+    // header and body) is a short request, bounded in time as the thread that connects
     // says (HttpExchangeBound). Without it (the default) only the time-outs of each receive and
     // send, and the thread's abort event, bound an exchange.
     void SetShortExchange(bool isShort = true) { m_short = isShort; }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fake_server.h"
+#include "hanging_resolver.h"
 #include "http_fetch.h"
 #include "standin_client.h"
 #include "test_files.h"
@@ -215,6 +216,68 @@ TEST(HttpThreadLimits, EachBoundTakesWhatComesOnAndEndsWhatDoesNot) {
         std::printf("[ bound    ] %-40s %s after %lu ms\n", c.what, o.ok ? "whole" : "ended", o.ms);
     }
     standin::Reset();  // lets the stalled and trickling answers go
+    testfiles::RemoveTree(dir);
+}
+
+// A resolver that hangs holds a request no longer than the bound of its thread, nor past the
+// thread's abort; a name that the resolver answers is still looked up meanwhile.
+TEST(HttpThreadLimits, AHangingNameLookUpEndsWithTheExchangesBound) {
+    standin::Reset();
+    standin::PutFile("named.xml", "<rsp/>");
+    testnet::HangingResolver resolver;
+    ASSERT_TRUE(resolver.Installed());
+    const std::string hanging = std::string("http://") + testnet::kHangingHost + "/api/rest/";
+    const struct {
+        const char* what;
+        bool limited;  // false: a thread without limits (a window's)
+        HttpExchangeBound bound;
+        Operation operation;
+        bool aborted;
+        DWORD endsAfterMs;  // after the request began (aborted: after the abort)
+    } cases[] = {
+        {"a window's request", false, HttpExchangeBound::kWhole, Operation::FetchToMemory, false,
+         CHttpSocket::kShortExchangeLimitMs},
+        {"paced", true, HttpExchangeBound::kPaced, Operation::DownloadToFile, false, CHttpSocket::kShortExchangeLimitMs},
+        {"a worker's", true, HttpExchangeBound::kProgress, Operation::FetchToMemory, false, CHttpSocket::kStallLimitMs},
+        {"a worker's, stopped", true, HttpExchangeBound::kProgress, Operation::DownloadToFile, true, 0},
+    };
+    const size_t count = sizeof cases / sizeof cases[0];
+    const std::wstring dir = testfiles::FreshDir(L"lookup");
+    CScopedHandle abort(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::vector<Outcome> outcomes(count);
+    std::vector<DWORD> endedAt(count);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < count; ++i) {
+        threads.emplace_back([&, i] {
+            std::unique_ptr<CHttpThreadLimits> limits;
+            if (cases[i].limited)
+                limits.reset(new CHttpThreadLimits(cases[i].aborted ? abort.Get() : nullptr, cases[i].bound));
+            outcomes[i] = Exchange(cases[i].operation, hanging, dir + L"\\reply" + std::to_wstring(i));
+            endedAt[i] = ::GetTickCount();
+        });
+    }
+    // Every look-up hangs now: the stop comes while they wait.
+    const DWORD began = ::GetTickCount();
+    while (resolver.Hung() < static_cast<long>(count) && ::GetTickCount() - began < 10000) ::Sleep(10);
+    EXPECT_EQ(resolver.Hung(), static_cast<long>(count));
+    const Outcome named =
+        Exchange(Operation::FetchToMemory, standin::AltBaseUrl() + "/files/named.xml", dir + L"\\named");
+    EXPECT_TRUE(named.ok) << "a name that the resolver answers";
+    const DWORD abortAt = ::GetTickCount();
+    ::SetEvent(abort.Get());
+    for (std::thread& thread : threads) thread.join();
+    for (size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const Outcome& o = outcomes[i];
+        EXPECT_FALSE(o.ok);
+        EXPECT_FALSE(o.gotSomething);
+        if (cases[i].aborted) {
+            EXPECT_LT(endedAt[i] - abortAt, 1500u) << "the look-up was waited for after the stop";
+        } else {
+            EXPECT_GE(o.ms + 500, cases[i].endsAfterMs);
+            EXPECT_LT(o.ms, cases[i].endsAfterMs + kSlackMs) << "the look-up was waited for beyond the bound";
+        }
+    }
     testfiles::RemoveTree(dir);
 }
 
