@@ -42,10 +42,9 @@ int VelaMainForm::LoadOnlinePlayLists() {
     // Asked again (message 1097): the playlists are built anew rather than twice.
     RemoveOnlinePlayLists();
     if (m_tree != nullptr) {
-        // The window waits for these requests, one for each playlist: all of them end within the
-        // time of one short request, and the playlists that did not get their tracks by then show
-        // empty.
-        CHttpThreadLimits whole(nullptr, CHttpSocket::kShortExchangeLimitMs);
+        // The window waits for these requests, one for each playlist: each ends within the time
+        // of one short request.
+        CHttpThreadLimits whole(nullptr, HttpExchangeBound::kWhole);
         try {
             std::vector<PlayListMeta> lists;
             RequestUserPlayLists(lists);
