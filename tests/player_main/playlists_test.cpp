@@ -128,6 +128,35 @@ TEST_F(MainFormTest, APlayListFileCutShortShowsWhatWasReadAndIsKeptAside) {
     EXPECT_FALSE(testfiles::Exists(DataFile(L"PLDefault.unreadable.1")));  // read in full
 }
 
+// A "PLDefault" whose markup hides a hundred thousand nested elements from a careless check:
+// parsed, it would overflow the stack of the window's thread at every start. The window starts
+// with the list empty; the file is left as it is, and kept aside once a list takes its place.
+TEST_F(MainFormTest, AFileNestedBeyondAnyPlayListDoesNotStopTheStart) {
+    std::string crafted = "<?>";
+    for (int i = 0; i < 100000; ++i) crafted += "<a>";
+    testfiles::WriteAll(DataFile(L"PLDefault"), crafted);
+    Open();
+    EXPECT_TRUE(::IsWindowVisible(hWnd));
+    EXPECT_TRUE(form->GetPlayList(0)->tracks.empty());
+    CloseWith(WM_CLOSE);
+    EXPECT_TRUE(testfiles::ReadAll(DataFile(L"PLDefault")) == crafted);
+    EXPECT_FALSE(testfiles::Exists(DataFile(L"PLDefault.unreadable.1")));
+
+    Open();
+    const TrackFields added = Track("1001", "晴天", "周杰伦");
+    {
+        VelaMainForm::SharedGuard guard(form->SharedLock());
+        TrackInfo track;
+        track.TrackID = L"1001";
+        track.TrackName = L"晴天";
+        track.ArtistNameList = L"周杰伦";
+        form->GetPlayList(0)->tracks.push_back(track);
+    }
+    CloseWith(WM_CLOSE);
+    EXPECT_EQ(testfiles::ReadAll(DataFile(L"PLDefault")), PlayListFile({added}));
+    EXPECT_TRUE(testfiles::ReadAll(DataFile(L"PLDefault.unreadable.1")) == crafted);
+}
+
 TEST_F(MainFormTest, FavouritesTakeTheCurrentTrackOncePerTrackStart) {
     testfiles::WriteAll(DataFile(L"PLDefault"), PlayListFile({Track("1", "一", "甲"), Track("2", "二", "乙")}));
     testfiles::WriteAll(DataFile(L"PLILike"), PlayListFile({Track("9", "九", "丙")}));
