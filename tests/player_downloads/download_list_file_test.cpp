@@ -186,6 +186,10 @@ TEST_F(DownloadListFile, AFileBrokenFurtherOnGivesTheItemsBeforeTheFault) {
         {"cut inside the second item", whole.substr(0, secondName + 14)},
         {"cut just after the second item's start tag", whole.substr(0, second + 7)},
         {"an end tag that does not match in the second item", mismatched},
+        // The parser stops at these without an error; the items after them are never read.
+        {"512 zero bytes between the items (a damaged block)",
+         whole.substr(0, second) + std::string(512, '\0') + whole.substr(second)},
+        {"text between the items", whole.substr(0, second) + "stray text\n" + whole.substr(second)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -157,6 +157,34 @@ TEST_F(MainFormTest, AFileNestedBeyondAnyPlayListDoesNotStopTheStart) {
     EXPECT_TRUE(testfiles::ReadAll(DataFile(L"PLDefault.unreadable.1")) == crafted);
 }
 
+// The parser stops without an error at a zero byte and at text outside any element: a file
+// damaged so between its tracks shows the tracks before, and its bytes are kept aside before the
+// list is written in its place.
+TEST_F(MainFormTest, ZeroBytesOrTextBetweenTracksKeepTheFileAside) {
+    const std::string whole = PlayListFile({Track("1", "一", "甲"), Track("2", "二", "乙"), Track("3", "三", "丙")});
+    const size_t second = whole.find("<Track>", whole.find("</Track>"));
+    ASSERT_NE(second, std::string::npos);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"512 zero bytes after the first track (a damaged block)",
+         whole.substr(0, second) + std::string(512, '\0') + whole.substr(second)},
+        {"text after the first track", whole.substr(0, second) + "stray text\n" + whole.substr(second)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveDataFiles();
+        testfiles::WriteAll(DataFile(L"PLDefault"), c.bytes);
+        Open();
+        ASSERT_EQ(form->GetPlayList(0)->tracks.size(), 1u);
+        EXPECT_EQ(form->GetPlayList(0)->tracks[0].TrackID, L"1");
+        CloseWith(WM_CLOSE);
+        EXPECT_EQ(testfiles::ReadAll(DataFile(L"PLDefault")), PlayListFile({Track("1", "一", "甲")}));
+        EXPECT_TRUE(testfiles::ReadAll(DataFile(L"PLDefault.unreadable.1")) == c.bytes);
+    }
+}
+
 TEST_F(MainFormTest, FavouritesTakeTheCurrentTrackOncePerTrackStart) {
     testfiles::WriteAll(DataFile(L"PLDefault"), PlayListFile({Track("1", "一", "甲"), Track("2", "二", "乙")}));
     testfiles::WriteAll(DataFile(L"PLILike"), PlayListFile({Track("9", "九", "丙")}));
