@@ -185,6 +185,28 @@ TEST_F(MainFormTest, ZeroBytesOrTextBetweenTracksKeepTheFileAside) {
     }
 }
 
+// A file not read in full that cannot be replaced (read-only, or held open by another program
+// that lets others read and write it but not delete it) is read again, not in full, at every
+// start: its bytes are kept aside once, not once a run.
+TEST_F(MainFormTest, AFileThatCannotBeReplacedIsKeptAsideOnce) {
+    const std::string whole = PlayListFile({Track("1", "一", "甲"), Track("2", "二", "乙")});
+    const std::string cut = whole.substr(0, whole.rfind("<TrackName>") + 16);
+    testfiles::WriteAll(DataFile(L"PLDefault"), cut);
+    HANDLE held = ::CreateFileW(DataFile(L"PLDefault").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        Open();
+        EXPECT_EQ(form->GetPlayList(0)->tracks.size(), 1u);
+        CloseWith(WM_CLOSE);
+        EXPECT_EQ(testfiles::ReadAll(DataFile(L"PLDefault")), cut);
+        EXPECT_EQ(testfiles::ReadAll(DataFile(L"PLDefault.unreadable.1")), cut);
+        EXPECT_FALSE(testfiles::Exists(DataFile(L"PLDefault.unreadable.2")));
+    }
+    ::CloseHandle(held);
+}
+
 TEST_F(MainFormTest, FavouritesTakeTheCurrentTrackOncePerTrackStart) {
     testfiles::WriteAll(DataFile(L"PLDefault"), PlayListFile({Track("1", "一", "甲"), Track("2", "二", "乙")}));
     testfiles::WriteAll(DataFile(L"PLILike"), PlayListFile({Track("9", "九", "丙")}));
