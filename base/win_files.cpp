@@ -1,6 +1,7 @@
 #include "win_files.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -109,4 +110,69 @@ std::wstring ModuleFilePath(HMODULE module) {
         if (length < buffer.size()) return std::wstring(buffer.data(), length);
         buffer.resize(buffer.size() * 2);
     }
+}
+
+namespace {
+
+// The names "<path><suffix><n>" (n: digits) that name files, as full paths.
+std::vector<std::wstring> NumberedCopies(const std::wstring& path, const std::wstring& suffix) {
+    std::vector<std::wstring> copies;
+    const size_t slash = path.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+    const size_t prefixLength = path.size() - folder.size() + suffix.size();
+    WIN32_FIND_DATAW found;
+    CScopedFind search(FindFirstFileW((path + suffix + L"*").c_str(), &found));
+    if (!search.IsValid()) return copies;
+    do {
+        const std::wstring name = found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || name.size() <= prefixLength) continue;
+        if (name.find_first_not_of(L"0123456789", prefixLength) != std::wstring::npos) continue;
+        copies.push_back(folder + name);
+    } while (FindNextFileW(search.Get(), &found));
+    return copies;
+}
+
+// Reads size bytes from the file's position on; false when they cannot all be read.
+bool ReadExactly(HANDLE file, char* buffer, DWORD size) {
+    for (DWORD done = 0; done < size;) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer + done, size - done, &got, nullptr) || got == 0) return false;
+        done += got;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SameFileBytes(const std::wstring& first, const std::wstring& second) {
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    CScopedHandle a(
+        CreateFileW(first.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    CScopedHandle b(
+        CreateFileW(second.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER sizeA = {}, sizeB = {};
+    if (!a.IsValid() || !b.IsValid() || !GetFileSizeEx(a.Get(), &sizeA) || !GetFileSizeEx(b.Get(), &sizeB) ||
+        sizeA.QuadPart != sizeB.QuadPart) {
+        return false;
+    }
+    const DWORD kStep = 64 * 1024;
+    std::vector<char> bufferA(kStep), bufferB(kStep);
+    for (long long left = sizeA.QuadPart; left > 0; left -= kStep) {
+        const DWORD step = static_cast<DWORD>(std::min<long long>(left, kStep));
+        if (!ReadExactly(a.Get(), bufferA.data(), step) || !ReadExactly(b.Get(), bufferB.data(), step) ||
+            std::memcmp(bufferA.data(), bufferB.data(), step) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool KeepCopyUnderFreeName(const std::wstring& path, const std::wstring& suffix, std::wstring* copy) {
+    for (const std::wstring& earlier : NumberedCopies(path, suffix)) {
+        if (SameFileBytes(path, earlier)) {
+            if (copy != nullptr) *copy = earlier;
+            return true;
+        }
+    }
+    return CopyToFreeName(path, suffix, copy);
 }

@@ -37,6 +37,12 @@ bool MoveFileIntoPlace(const std::wstring& source, const std::wstring& target, b
 // holds (a file there is never replaced); the copy's path goes to copy. False when the file
 // could not be copied.
 bool CopyToFreeName(const std::wstring& path, const std::wstring& suffix, std::wstring* copy = nullptr);
+// Keeps one copy of the file at path among "<path><suffix><n>": when one of them holds the same
+// bytes already, that one is the copy and nothing is written; otherwise CopyToFreeName. The
+// copy's path goes to copy. False when the file could not be read or copied.
+bool KeepCopyUnderFreeName(const std::wstring& path, const std::wstring& suffix, std::wstring* copy = nullptr);
+// Whether the two files hold the same bytes; false when either cannot be read.
+bool SameFileBytes(const std::wstring& first, const std::wstring& second);
 
 // The full path of a loaded module (null: the program's own file); empty when it cannot be had.
 std::wstring ModuleFilePath(HMODULE module = nullptr);

@@ -1,6 +1,7 @@
-// Scoped owners of the Windows resources that every library holds: kernel handles, COM interface
-// pointers and critical sections. A resource that has one of these as its owner is never freed
-// by hand, so no path (an early return, a throw) can leak it or free it twice.
+// Scoped owners of the Windows resources that every library holds: kernel handles, file
+// searches, COM interface pointers and critical sections. A resource that has one of these as
+// its owner is never freed by hand, so no path (an early return, a throw) can leak it or free it
+// twice.
 #pragma once
 
 #include <windows.h>
@@ -46,6 +47,23 @@ public:
 
 private:
     HANDLE m_handle = nullptr;
+};
+
+// Owns a search of FindFirstFileW and ends it with FindClose.
+class CScopedFind {
+public:
+    explicit CScopedFind(HANDLE search) : m_search(search) {}
+    ~CScopedFind() {
+        if (IsValid()) FindClose(m_search);
+    }
+    CScopedFind(const CScopedFind&) = delete;
+    CScopedFind& operator=(const CScopedFind&) = delete;
+
+    HANDLE Get() const { return m_search; }
+    bool IsValid() const { return m_search != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE m_search;
 };
 
 // Releases an interface pointer that a class keeps as a raw member, and clears the member first:

@@ -1,71 +1,257 @@
 #include "xml_text.h"
 
-#include <cstring>
+#include <algorithm>
 #include <utility>
 
 #include "win_files.h"
 
 namespace {
 
-// Where the first occurrence of token at or after pos ends, or text's end when there is none.
-size_t SkipPast(const std::string& text, size_t pos, const char* token) {
-    const size_t found = text.find(token, pos);
-    return found == std::string::npos ? text.size() : found + std::strlen(token);
+// The parser's own reading steps, reachable here so that the walk reads exactly as it does.
+class TinyXmlSteps : public TiXmlBase {
+public:
+    using TiXmlBase::IsAlpha;
+    using TiXmlBase::ReadName;
+    using TiXmlBase::SkipWhiteSpace;
+    using TiXmlBase::StringEqual;
+};
+
+// What TiXmlNode::Identify makes of the markup at a '<'.
+enum class NodeKind { None, Declaration, Comment, CData, Unknown, Element };
+
+// Steps through a text as TiXmlDocument::Parse does. Where the parser descends into an element
+// (TiXmlElement::Parse reads its content with ReadValue, which parses each child element with
+// TiXmlElement::Parse), the walk keeps the open elements on a list of its own.
+class XmlWalker {
+public:
+    XmlWalker(TiXmlEncoding encoding, int limit) : m_encoding(encoding), m_limit(limit) {}
+
+    XmlTextWalk Document(const char* p, const char* end);
+
+private:
+    NodeKind Identify(const char* p) const;
+    const char* Node(NodeKind kind, const char* p);
+    const char* Elements(const char* p);
+    const char* StartTag(const char* p, std::string& name, bool& opened) const;
+
+    const char* SkipWhiteSpace(const char* p) const { return TinyXmlSteps::SkipWhiteSpace(p, m_encoding); }
+    bool StartsWith(const char* p, const char* markup, bool ignoreCase = false) const {
+        return TinyXmlSteps::StringEqual(p, markup, ignoreCase, m_encoding);
+    }
+
+    TiXmlEncoding m_encoding;
+    const int m_limit;
+    int m_deepest = 0;
+    bool m_beyondLimit = false;
+    std::string m_declaredEncoding;  // of the last declaration read
+};
+
+NodeKind XmlWalker::Identify(const char* p) const {
+    p = SkipWhiteSpace(p);
+    if (!p || !*p || *p != '<') return NodeKind::None;
+    if (StartsWith(p, "<?xml", true)) return NodeKind::Declaration;
+    if (StartsWith(p, "<!--")) return NodeKind::Comment;
+    if (StartsWith(p, "<![CDATA[")) return NodeKind::CData;
+    if (StartsWith(p, "<!")) return NodeKind::Unknown;
+    if (TinyXmlSteps::IsAlpha(static_cast<unsigned char>(p[1]), m_encoding) || p[1] == '_') return NodeKind::Element;
+    return NodeKind::Unknown;
+}
+
+// The node's own parsing for the nodes that hold no elements; where the parser goes on after it
+// (null where it gives up).
+const char* XmlWalker::Node(NodeKind kind, const char* p) {
+    switch (kind) {
+        case NodeKind::Declaration: {
+            TiXmlDeclaration declaration;
+            p = declaration.Parse(p, nullptr, m_encoding);
+            m_declaredEncoding = declaration.Encoding();
+            return p;
+        }
+        case NodeKind::Comment:
+            return TiXmlComment().Parse(p, nullptr, m_encoding);
+        case NodeKind::CData: {
+            TiXmlText text("");
+            text.SetCDATA(true);
+            return text.Parse(p, nullptr, m_encoding);
+        }
+        case NodeKind::Unknown:
+            return TiXmlUnknown().Parse(p, nullptr, m_encoding);
+        case NodeKind::Element:
+            return Elements(p);
+        case NodeKind::None:
+            break;
+    }
+    return nullptr;
+}
+
+// TiXmlElement::Parse up to the end of its start tag: name and attributes. opened: the tag ends
+// with '>' (content and an end tag follow) rather than "/>". Null where the parser gives up.
+const char* XmlWalker::StartTag(const char* p, std::string& name, bool& opened) const {
+    opened = false;
+    p = SkipWhiteSpace(p);
+    if (!p || !*p || *p != '<') return nullptr;
+    p = TinyXmlSteps::ReadName(SkipWhiteSpace(p + 1), &name, m_encoding);
+    if (!p || !*p) return nullptr;
+    std::vector<std::string> attributes;
+    while (p && *p) {
+        p = SkipWhiteSpace(p);
+        if (!p || !*p) return nullptr;
+        if (*p == '/') {
+            ++p;
+            return *p == '>' ? p + 1 : nullptr;
+        }
+        if (*p == '>') {
+            opened = true;
+            return p + 1;
+        }
+        TiXmlAttribute attribute;
+        p = attribute.Parse(p, nullptr, m_encoding);
+        if (!p || !*p) return nullptr;
+        // An attribute named twice ends the element.
+        if (std::find(attributes.begin(), attributes.end(), attribute.NameTStr()) != attributes.end()) return nullptr;
+        attributes.push_back(attribute.NameTStr());
+    }
+    return p;
+}
+
+// An element at p with all it holds: where the parser goes on after it, null where it gives up
+// (it then gives up in every element around it too). Ends early once more than the limit's
+// elements are open.
+const char* XmlWalker::Elements(const char* p) {
+    std::vector<std::string> endTags;  // "</name" of the elements whose content is being read
+    bool elementStarts = true;
+    for (;;) {
+        if (elementStarts) {
+            const int depth = static_cast<int>(endTags.size()) + 1;
+            m_deepest = std::max(m_deepest, depth);
+            if (depth > m_limit) {
+                m_beyondLimit = true;
+                return nullptr;
+            }
+            std::string name;
+            bool opened = false;
+            p = StartTag(p, name, opened);
+            if (!p) return nullptr;
+            if (opened) endTags.push_back("</" + name);
+            if (endTags.empty()) return p;
+        }
+        // TiXmlElement::ReadValue of the innermost open element, from its start tag or from the
+        // child just read: text and other nodes up to an end tag or to the next child element.
+        elementStarts = false;
+        const char* withWhiteSpace = p;
+        p = SkipWhiteSpace(p);
+        while (p && *p) {
+            if (*p != '<') {
+                TiXmlText text("");
+                p = text.Parse(TiXmlBase::IsWhiteSpaceCondensed() ? p : withWhiteSpace, nullptr, m_encoding);
+            } else if (StartsWith(p, "</")) {
+                break;
+            } else {
+                const NodeKind kind = Identify(p);
+                if (kind == NodeKind::None) return nullptr;
+                if (kind == NodeKind::Element) {
+                    elementStarts = true;
+                    break;
+                }
+                p = Node(kind, p);
+            }
+            withWhiteSpace = p;
+            p = SkipWhiteSpace(p);
+        }
+        if (elementStarts) continue;
+        // The end tag of the innermost element.
+        if (!p || !*p || !StartsWith(p, endTags.back().c_str())) return nullptr;
+        p = SkipWhiteSpace(p + endTags.back().size());
+        if (!p || !*p || *p != '>') return nullptr;
+        ++p;
+        endTags.pop_back();
+        if (endTags.empty()) return p;
+    }
+}
+
+XmlTextWalk XmlWalker::Document(const char* p, const char* end) {
+    XmlTextWalk walk;
+    if (!p || !*p) return walk;
+    if (m_encoding == TIXML_ENCODING_UNKNOWN && static_cast<unsigned char>(p[0]) == 0xEF &&
+        static_cast<unsigned char>(p[1]) == 0xBB && static_cast<unsigned char>(p[2]) == 0xBF) {
+        m_encoding = TIXML_ENCODING_UTF8;  // the byte-order mark of UTF-8
+    }
+    p = SkipWhiteSpace(p);
+    const char* stopped = p;  // where the parser stands; null after a node that gave up
+    bool anyNode = false;
+    while (p && *p) {
+        const NodeKind kind = Identify(p);
+        if (kind == NodeKind::None) break;  // text outside any element
+        anyNode = true;
+        const char* next = Node(kind, p);
+        walk.deepest = m_deepest;
+        if (m_beyondLimit) return walk;
+        if (m_encoding == TIXML_ENCODING_UNKNOWN && kind == NodeKind::Declaration) {
+            const char* declared = m_declaredEncoding.c_str();
+            const bool utf8 = *declared == 0 ||
+                              TinyXmlSteps::StringEqual(declared, "UTF-8", true, TIXML_ENCODING_UNKNOWN) ||
+                              TinyXmlSteps::StringEqual(declared, "UTF8", true, TIXML_ENCODING_UNKNOWN);
+            m_encoding = utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
+        }
+        // The parser's skip gives null at a zero byte; it stands there all the same.
+        p = SkipWhiteSpace(next);
+        stopped = p != nullptr ? p : next;
+    }
+    walk.parseResult = anyNode ? p : nullptr;
+    walk.usedAll = anyNode && stopped != nullptr && stopped >= end;
+    return walk;
+}
+
+// The text as it is handed to the parser.
+std::string& Padded(std::string& text) {
+    text.append(kXmlTextPadding, '\0');
+    return text;
+}
+
+// Parses text (padded already, of length bytes before the padding) unless it nests too deeply.
+XmlTextWalk ParsePadded(TiXmlDocument& document, const std::string& text, size_t length, TiXmlEncoding encoding) {
+    const XmlTextWalk walk = WalkXmlText(text.c_str(), length, encoding, kXmlMaxNesting);
+    if (walk.deepest > kXmlMaxNesting) {
+        document.Parse("");  // leaves the document empty and in error
+    } else {
+        document.Parse(text.c_str(), nullptr, encoding);
+    }
+    return walk;
 }
 
 }  // namespace
 
-bool XmlNestsDeeperThan(const std::string& text, int limit) {
-    int depth = 0;
-    size_t pos = 0;
-    while ((pos = text.find('<', pos)) != std::string::npos) {
-        if (text.compare(pos, 4, "<!--") == 0) {
-            pos = SkipPast(text, pos + 4, "-->");
-        } else if (text.compare(pos, 9, "<![CDATA[") == 0) {
-            pos = SkipPast(text, pos + 9, "]]>");
-        } else if (text.compare(pos, 2, "<?") == 0) {
-            pos = SkipPast(text, pos + 2, "?>");
-        } else if (text.compare(pos, 2, "<!") == 0 || text.compare(pos, 2, "</") == 0) {
-            if (text[pos + 1] == '/' && depth > 0) --depth;
-            pos = SkipPast(text, pos + 2, ">");
-        } else {
-            // A start tag: its end is the first '>' outside a quoted attribute value.
-            size_t end = pos + 1;
-            char quote = 0;
-            for (; end < text.size(); ++end) {
-                const char c = text[end];
-                if (quote != 0) {
-                    if (c == quote) quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    break;
-                }
-            }
-            const bool closesItself = end < text.size() && text[end - 1] == '/';
-            if (!closesItself && ++depth > limit) return true;
-            pos = end;
-        }
-    }
-    return false;
+XmlTextWalk WalkXmlText(const char* text, size_t length, TiXmlEncoding encoding, int limit) {
+    return XmlWalker(encoding, limit).Document(text, text + length);
+}
+
+bool XmlNestsDeeperThan(const std::string& text, int limit, TiXmlEncoding encoding) {
+    std::string padded = text;
+    return WalkXmlText(Padded(padded).c_str(), text.size(), encoding, limit).deepest > limit;
 }
 
 bool ParseXmlText(TiXmlDocument& document, std::string text, TiXmlEncoding encoding) {
-    // The parser descends once per level of elements on the calling thread's stack: a text
-    // nested far deeper than any document of ours would end the process instead of failing.
-    if (XmlNestsDeeperThan(text, kXmlMaxNesting)) {
-        document.Parse("");  // leaves the document empty and in error
-        return false;
-    }
-    // A lead byte announces at most four bytes; the terminator and these keep every step inside.
-    text.append(4, '\0');
-    document.Parse(text.c_str(), nullptr, encoding);
+    const size_t length = text.size();
+    ParsePadded(document, Padded(text), length, encoding);
     return !document.Error();
+}
+
+bool ParseWholeXmlText(TiXmlDocument& document, std::string text, TiXmlEncoding encoding) {
+    const size_t length = text.size();
+    // A zero byte has no place in XML; the parser may even step over one inside a character.
+    const bool zeroByte = text.find('\0') != std::string::npos;
+    const XmlTextWalk walk = ParsePadded(document, Padded(text), length, encoding);
+    return !document.Error() && !zeroByte && walk.usedAll;
 }
 
 bool LoadXmlFile(TiXmlDocument& document, const std::wstring& path, TiXmlEncoding encoding) {
     std::string text;
     return ReadWholeFile(path, text) && ParseXmlText(document, std::move(text), encoding);
+}
+
+bool LoadWholeXmlFile(TiXmlDocument& document, const std::wstring& path, TiXmlEncoding encoding) {
+    std::string text;
+    return ReadWholeFile(path, text) && ParseWholeXmlText(document, std::move(text), encoding);
 }
 
 std::vector<const TiXmlElement*> WholeTopLevelElements(const TiXmlDocument& document) {

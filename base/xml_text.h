@@ -2,26 +2,61 @@
 // replies, playlists, the download list and the updater's "app.xml" all come through here.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include <tinyxml.h>
 
-// How deeply elements may nest in a text that ParseXmlText accepts; the deepest document of
-// either program (replies, playlists, lists) nests a handful of levels.
+// How deeply elements may nest in a text that ParseXmlText accepts: every element counts one
+// level, also one that closes itself. The deepest document of either program (replies,
+// playlists, lists) nests a handful of levels.
 const int kXmlMaxNesting = 256;
-// Whether elements in the text nest more than limit levels deep (comments, CDATA sections,
-// declarations and self-closing tags do not count).
-bool XmlNestsDeeperThan(const std::string& text, int limit);
 
-// Parses an XML text. TinyXML steps over a multi-byte UTF-8 character by the length its lead
-// byte announces, so a text that ends inside such a character would be read past its end: the
-// text is always handed over with enough zero bytes behind it. It descends once per level of
-// elements, so a text nested deeper than kXmlMaxNesting is refused unparsed (the document is
-// left empty and in error). False when the text is not well-formed XML or is refused.
+// The zero bytes that ParseXmlText puts behind a text besides its terminator. TinyXML steps over
+// a multi-byte UTF-8 character by the length its lead byte announces, so a text that ends inside
+// such a character would be read past its end; a lead byte announces at most four bytes.
+const size_t kXmlTextPadding = 4;
+
+// What TinyXML's parser does with a text, found without parsing it: the text is stepped through
+// as the parser steps through it (its own routines read names, white space, attributes, text
+// with its references, comments, CDATA, declarations and other markup; the way it descends into
+// elements and moves on after them is followed here), without building nodes and without
+// descending on the stack.
+struct XmlTextWalk {
+    // The most elements open at once, each counted from its '<' on: the depth to which the
+    // parser descends, and the depth of the element tree it builds. Counted up to limit + 1 at
+    // most; the walk ends there.
+    int deepest = 0;
+    // What TiXmlDocument::Parse returns for the text (null where it does). Not set when the walk
+    // ended at limit + 1.
+    const char* parseResult = nullptr;
+    // Whether the parser used all of the text: it stopped at the text's end (after white space)
+    // and not at a zero byte inside it, at text outside any element, or where a node gave up.
+    bool usedAll = false;
+};
+// The text is the parser's input: length bytes followed by at least kXmlTextPadding + 1 zero
+// bytes (the last one the terminator). encoding is the one TiXmlDocument::Parse is given.
+XmlTextWalk WalkXmlText(const char* text, size_t length, TiXmlEncoding encoding, int limit);
+
+// Whether the parser, given the text with that encoding, would descend more than limit levels
+// of elements (comments, CDATA sections, declarations and other markup do not count).
+bool XmlNestsDeeperThan(const std::string& text, int limit, TiXmlEncoding encoding = TIXML_ENCODING_UTF8);
+
+// Parses an XML text, handed over with kXmlTextPadding zero bytes behind it. The parser descends
+// once per level of elements, so a text nested deeper than kXmlMaxNesting is refused unparsed
+// (the document is left empty and in error). False when the text is not well-formed XML or is
+// refused. The parser stops without an error at a zero byte, and at text that does not begin with
+// '<' outside any element: the nodes before it are the document.
 bool ParseXmlText(TiXmlDocument& document, std::string text, TiXmlEncoding encoding = TIXML_ENCODING_UTF8);
+// ParseXmlText for a text that is taken only when it is read in full (the player's list files):
+// true only when it parses without an error, holds no zero byte and the parser used all of it
+// (white space may follow the last node).
+bool ParseWholeXmlText(TiXmlDocument& document, std::string text, TiXmlEncoding encoding = TIXML_ENCODING_UTF8);
 // ReadWholeFile, then ParseXmlText; false when the file cannot be read or parsed.
 bool LoadXmlFile(TiXmlDocument& document, const std::wstring& path, TiXmlEncoding encoding = TIXML_ENCODING_UTF8);
+// ReadWholeFile, then ParseWholeXmlText; false when the file cannot be read or is not read in full.
+bool LoadWholeXmlFile(TiXmlDocument& document, const std::wstring& path, TiXmlEncoding encoding = TIXML_ENCODING_UTF8);
 // The top-level elements of a parsed document that were read in full: all of them when the text
 // was well-formed; when the parser stopped at a fault, those before the node it stopped in (which
 // it keeps, cut short). None when the text could not be read at all.

@@ -78,7 +78,7 @@ bool LoadDownloadItems(const std::wstring& path, std::vector<DownloadItem>& item
     items.clear();
     if (!FileExists(path)) return true;
     TiXmlDocument document;
-    const bool whole = LoadXmlFile(document, path);
+    const bool whole = LoadWholeXmlFile(document, path);
     const std::vector<const TiXmlElement*> tracks = WholeTopLevelElements(document);
     for (const TiXmlElement* track : tracks) {
         DownloadItem item;

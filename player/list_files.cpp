@@ -8,7 +8,8 @@ namespace VelaUI {
 
 bool KeepUnreadListFile(const std::wstring& path, bool& unread) {
     if (!unread) return true;
-    if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES && !CopyToFreeName(path, kUnreadableCopySuffix)) {
+    if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES &&
+        !KeepCopyUnderFreeName(path, kUnreadableCopySuffix)) {
         return false;
     }
     unread = false;

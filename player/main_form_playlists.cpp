@@ -261,7 +261,7 @@ bool VelaMainForm::LoadPlayList(PlayListInfo* playlist, const std::wstring& id, 
     // A file that cannot be read in full gives the tracks read in full before the fault; the
     // file is set aside before a list is written in its place (SavePlayList).
     TiXmlDocument document;
-    const bool whole = LoadXmlFile(document, path);
+    const bool whole = LoadWholeXmlFile(document, path);
     const std::vector<const TiXmlElement*> elements = WholeTopLevelElements(document);
     playlist->fileUnread = !whole || elements.empty();
     for (const TiXmlElement* element : elements) {

@@ -186,6 +186,10 @@ TEST_F(DownloadListFile, AFileBrokenFurtherOnGivesTheItemsBeforeTheFault) {
         {"cut inside the second item", whole.substr(0, secondName + 14)},
         {"cut just after the second item's start tag", whole.substr(0, second + 7)},
         {"an end tag that does not match in the second item", mismatched},
+        // The parser stops at these without an error; the items after them are never read.
+        {"512 zero bytes between the items (a damaged block)",
+         whole.substr(0, second) + std::string(512, '\0') + whole.substr(second)},
+        {"text between the items", whole.substr(0, second) + "stray text\n" + whole.substr(second)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -199,8 +203,8 @@ TEST_F(DownloadListFile, AFileBrokenFurtherOnGivesTheItemsBeforeTheFault) {
 }
 
 // Before a new list takes the place of one that was not read in full, its bytes are copied to the
-// first free "<name>.unreadable.<n>": an earlier copy is never replaced, and a list that was read
-// in full, or is gone, is not copied.
+// first free "<name>.unreadable.<n>": an earlier copy is never replaced, bytes that one of them
+// holds already are not copied again, and a list that was read in full, or is gone, is not copied.
 TEST_F(DownloadListFile, AListNotReadInFullIsCopiedAsideOnce) {
     const std::wstring first = path_ + L".unreadable.1";
     const std::wstring second = path_ + L".unreadable.2";
@@ -223,6 +227,25 @@ TEST_F(DownloadListFile, AListNotReadInFullIsCopiedAsideOnce) {
     EXPECT_TRUE(KeepUnreadListFile(path_, unread));
     EXPECT_FALSE(unread);
     EXPECT_FALSE(testfiles::Exists(path_ + L".unreadable.3"));
+
+    // A list whose replacement failed is read again, and not read in full again, at every start:
+    // the copy kept of its bytes is not made again, even when earlier copies have gone meanwhile.
+    ASSERT_TRUE(testfiles::WriteAll(path_, "another <T"));
+    ASSERT_TRUE(::DeleteFileW(first.c_str()));
+    for (int start = 0; start < 3; ++start) {
+        unread = true;
+        EXPECT_TRUE(KeepUnreadListFile(path_, unread));
+        EXPECT_FALSE(unread);
+    }
+    EXPECT_FALSE(testfiles::Exists(first));
+    EXPECT_FALSE(testfiles::Exists(path_ + L".unreadable.3"));
+    // Other bytes are kept, in the first free place; a file named otherwise is no copy.
+    ASSERT_TRUE(testfiles::WriteAll(path_ + L".unreadable.x", "cut <Tra!"));
+    ASSERT_TRUE(testfiles::WriteAll(path_, "cut <Tra!"));
+    unread = true;
+    EXPECT_TRUE(KeepUnreadListFile(path_, unread));
+    EXPECT_EQ(testfiles::ReadAll(first), "cut <Tra!");
+    EXPECT_EQ(testfiles::ReadAll(second), "another <T");
 
     // A file that cannot be copied is not given up.
     ASSERT_TRUE(testfiles::WriteAll(path_, "held"));

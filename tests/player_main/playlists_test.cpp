@@ -128,6 +128,85 @@ TEST_F(MainFormTest, APlayListFileCutShortShowsWhatWasReadAndIsKeptAside) {
     EXPECT_FALSE(testfiles::Exists(DataFile(L"PLDefault.unreadable.1")));  // read in full
 }
 
+// A "PLDefault" whose markup hides a hundred thousand nested elements from a careless check:
+// parsed, it would overflow the stack of the window's thread at every start. The window starts
+// with the list empty; the file is left as it is, and kept aside once a list takes its place.
+TEST_F(MainFormTest, AFileNestedBeyondAnyPlayListDoesNotStopTheStart) {
+    std::string crafted = "<?>";
+    for (int i = 0; i < 100000; ++i) crafted += "<a>";
+    testfiles::WriteAll(DataFile(L"PLDefault"), crafted);
+    Open();
+    EXPECT_TRUE(::IsWindowVisible(hWnd));
+    EXPECT_TRUE(form->GetPlayList(0)->tracks.empty());
+    CloseWith(WM_CLOSE);
+    EXPECT_TRUE(testfiles::ReadAll(DataFile(L"PLDefault")) == crafted);
+    EXPECT_FALSE(testfiles::Exists(DataFile(L"PLDefault.unreadable.1")));
+
+    Open();
+    const TrackFields added = Track("1001", "晴天", "周杰伦");
+    {
+        VelaMainForm::SharedGuard guard(form->SharedLock());
+        TrackInfo track;
+        track.TrackID = L"1001";
+        track.TrackName = L"晴天";
+        track.ArtistNameList = L"周杰伦";
+        form->GetPlayList(0)->tracks.push_back(track);
+    }
+    CloseWith(WM_CLOSE);
+    EXPECT_EQ(testfiles::ReadAll(DataFile(L"PLDefault")), PlayListFile({added}));
+    EXPECT_TRUE(testfiles::ReadAll(DataFile(L"PLDefault.unreadable.1")) == crafted);
+}
+
+// The parser stops without an error at a zero byte and at text outside any element: a file
+// damaged so between its tracks shows the tracks before, and its bytes are kept aside before the
+// list is written in its place.
+TEST_F(MainFormTest, ZeroBytesOrTextBetweenTracksKeepTheFileAside) {
+    const std::string whole = PlayListFile({Track("1", "一", "甲"), Track("2", "二", "乙"), Track("3", "三", "丙")});
+    const size_t second = whole.find("<Track>", whole.find("</Track>"));
+    ASSERT_NE(second, std::string::npos);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"512 zero bytes after the first track (a damaged block)",
+         whole.substr(0, second) + std::string(512, '\0') + whole.substr(second)},
+        {"text after the first track", whole.substr(0, second) + "stray text\n" + whole.substr(second)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveDataFiles();
+        testfiles::WriteAll(DataFile(L"PLDefault"), c.bytes);
+        Open();
+        ASSERT_EQ(form->GetPlayList(0)->tracks.size(), 1u);
+        EXPECT_EQ(form->GetPlayList(0)->tracks[0].TrackID, L"1");
+        CloseWith(WM_CLOSE);
+        EXPECT_EQ(testfiles::ReadAll(DataFile(L"PLDefault")), PlayListFile({Track("1", "一", "甲")}));
+        EXPECT_TRUE(testfiles::ReadAll(DataFile(L"PLDefault.unreadable.1")) == c.bytes);
+    }
+}
+
+// A file not read in full that cannot be replaced (read-only, or held open by another program
+// that lets others read and write it but not delete it) is read again, not in full, at every
+// start: its bytes are kept aside once, not once a run.
+TEST_F(MainFormTest, AFileThatCannotBeReplacedIsKeptAsideOnce) {
+    const std::string whole = PlayListFile({Track("1", "一", "甲"), Track("2", "二", "乙")});
+    const std::string cut = whole.substr(0, whole.rfind("<TrackName>") + 16);
+    testfiles::WriteAll(DataFile(L"PLDefault"), cut);
+    HANDLE held = ::CreateFileW(DataFile(L"PLDefault").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        Open();
+        EXPECT_EQ(form->GetPlayList(0)->tracks.size(), 1u);
+        CloseWith(WM_CLOSE);
+        EXPECT_EQ(testfiles::ReadAll(DataFile(L"PLDefault")), cut);
+        EXPECT_EQ(testfiles::ReadAll(DataFile(L"PLDefault.unreadable.1")), cut);
+        EXPECT_FALSE(testfiles::Exists(DataFile(L"PLDefault.unreadable.2")));
+    }
+    ::CloseHandle(held);
+}
+
 TEST_F(MainFormTest, FavouritesTakeTheCurrentTrackOncePerTrackStart) {
     testfiles::WriteAll(DataFile(L"PLDefault"), PlayListFile({Track("1", "一", "甲"), Track("2", "二", "乙")}));
     testfiles::WriteAll(DataFile(L"PLILike"), PlayListFile({Track("9", "九", "丙")}));

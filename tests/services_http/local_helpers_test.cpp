@@ -105,62 +105,6 @@ TEST(WholeFiles, ReplaceKeepsTheOldFileUntilTheNewOneIsComplete) {
     testfiles::RemoveTree(dir);
 }
 
-TEST(WholeFiles, XmlFileLoadsAndBrokenTextFails) {
-    const std::wstring dir = testfiles::FreshDir(L"xmlfile");
-    TiXmlDocument document;
-    EXPECT_FALSE(LoadXmlFile(document, dir + L"\\none.xml"));
-    ASSERT_TRUE(WriteWholeFile(dir + L"\\a.xml", "<r v=\"\xE9\x9F\xB3\"><c/></r>"));
-    ASSERT_TRUE(LoadXmlFile(document, dir + L"\\a.xml"));
-    ASSERT_NE(document.RootElement(), nullptr);
-    EXPECT_STREQ(document.RootElement()->Attribute("v"), "\xE9\x9F\xB3");
-    TiXmlDocument broken;
-    EXPECT_FALSE(ParseXmlText(broken, "<r><c></r>"));
-    testfiles::RemoveTree(dir);
-}
-
-// A text of `levels` nested elements, each opened by open and closed by "</a>".
-std::string NestedXml(int levels, const std::string& open = "<a>") {
-    std::string text = "<?xml version=\"1.0\"?>";
-    for (int i = 0; i < levels; ++i) text += open;
-    for (int i = 0; i < levels; ++i) text += "</a>";
-    return text;
-}
-
-TEST(WholeFiles, XmlNestedBeyondAnyDocumentOfOursIsRefusedNotParsed) {
-    // Parsed as it came, a reply of a hundred thousand nested elements overflowed the stack of
-    // the thread that read it and ended the program.
-    TiXmlDocument deep;
-    EXPECT_FALSE(ParseXmlText(deep, NestedXml(100000)));
-    EXPECT_TRUE(deep.Error());
-    EXPECT_EQ(deep.RootElement(), nullptr);
-    const std::wstring dir = testfiles::FreshDir(L"xmldeep");
-    ASSERT_TRUE(WriteWholeFile(dir + L"\\deep.xml", NestedXml(5000, "<a v='>'>")));
-    TiXmlDocument fromFile;
-    EXPECT_FALSE(LoadXmlFile(fromFile, dir + L"\\deep.xml"));
-    testfiles::RemoveTree(dir);
-
-    // Up to the limit a document parses; markup that opens nothing does not count.
-    TiXmlDocument atLimit;
-    EXPECT_TRUE(ParseXmlText(atLimit, NestedXml(kXmlMaxNesting)));
-    struct Case {
-        const char* what;
-        std::string inner;
-    };
-    const Case cases[] = {
-        {"self-closing tags", [] { std::string t; for (int i = 0; i < 2 * kXmlMaxNesting; ++i) t += "<c/>"; return t; }()},
-        {"a comment", "<!--" + std::string(2 * kXmlMaxNesting, '<') + "-->"},
-        {"a CDATA section", "<![CDATA[" + std::string(2 * kXmlMaxNesting, '<') + "]]>"},
-        {"quoted '>' and '/>' in attributes", [] { std::string t; for (int i = 0; i < 2 * kXmlMaxNesting; ++i) t += "<c v='/>' w=\">\"/>"; return t; }()},
-    };
-    for (const Case& c : cases) {
-        TiXmlDocument document;
-        EXPECT_TRUE(ParseXmlText(document, "<r>" + c.inner + "</r>")) << c.what;
-        EXPECT_FALSE(XmlNestsDeeperThan("<r>" + c.inner + "</r>", 2)) << c.what;
-    }
-    EXPECT_TRUE(XmlNestsDeeperThan("<r><a><b/></a><a><b><c>", 3));
-    EXPECT_FALSE(XmlNestsDeeperThan("<r><a><b/></a><a><b></b></a></r>", 3));
-}
-
 TEST(Folders, UserDataFolderIsRoamingAppDataVelaMusic) {
     std::wstring folder;
     ASSERT_TRUE(GetUserDataFolder(folder));

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Fuzzes the parsers of both programs for a bounded time under Wine:
 #   bash tools/fuzz/fuzz.sh [seconds (default 120)] [target ...] [--seed N]
-# Targets: layout zip image imagestring tagged xml replies ini servers filelist http (default all).
+# Targets: layout zip image imagestring tagged xml xmlnesting replies ini servers filelist http (default all).
 # Builds vela_fuzz in the fast route's tree, makes the corpus from the project's own files (the
 # layouts, images and INI files of resources/, the JPEGs of the renderer's tests, the skin
 # archive, and the small seeds of replies, lists, headers, tagged text and image strings beside

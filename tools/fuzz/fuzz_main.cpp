@@ -4,10 +4,16 @@
 //   vela_fuzz <corpus folder> <output folder> <seconds> [target ...] [--seed N]
 //
 // Every input is handed over at the very end of its own pages, followed by a page that cannot
-// be read, and while a target runs every C++ allocation is made the same way: a read past the
-// end of an input or of a heap buffer, and a use of freed memory, stop the program at once.
+// be read, and while a target runs every C++ allocation is made the same way (but for a target
+// that compares results and leaves that to another): a read past the end of an input or of a
+// heap buffer, and a use of freed memory, stop the program at once.
 // The input that did it is then written to "<output>/crash-<target>-<seed>-<n>.bin" and the
 // program ends with exit code 3. Exit code 0: no fault in the given time.
+//
+// The target "xmlnesting" also compares: the walk that decides whether a text nests too deeply
+// for TinyXML with what TinyXML's parser really does with the text (how deep its tree of
+// elements goes, where it stops). A difference is reported as a fault. Half of its inputs are
+// made of pieces of XML markup rather than taken from the corpus.
 #include <winsock2.h>
 #include <windows.h>
 #include <objbase.h>
@@ -245,6 +251,29 @@ std::string Mutate(std::string input, const std::vector<std::string>& corpus, Ra
     return input;
 }
 
+// Pieces of XML whose reading a tokeniser can get wrong: markup openers and closers, '<' before
+// what cannot start a name, references, UTF-8 lead bytes, quotes, declarations, zero bytes.
+const char* const kXmlPieces[] = {
+    "<a>", "</a>", "<b>", "</b>", "<a/>", "<_>", "< a>", "</a >", "<a b='1'>", "<a b=\"1\" c=2>", "<a b='>'>",
+    "<a b='1' b='2'>", "<?", "?>", "<?x>", "<?xml version='1.0'?>", "<?xml version='1.0' encoding='GBK'?>",
+    "<?XML encoding=\"utf-8\" ?>", "<?xml version ?>", "<!", "<!--", "-->", "--", "<![CDATA[", "]]>", "]]",
+    "<!DOCTYPE a>", "<\">", "<'", "<\"", "<1>", "<>", "</>", "<", ">", "/>", "/", "&", "&amp;", "&#", "&#x",
+    "&#65;", "&#x41;", "#;", ";", "\xC3", "\xE4", "\xF0", "\xE4\xB8\xAD", "\xEF\xBB\xBF", "\xEF\xBF\xBE",
+    "\xFF", " ", "\n", "\r\n", "\t", "'", "\"", "=", "text", "a", "_"};
+
+std::string XmlPieces(Random& random) {
+    std::string text;
+    const size_t count = 1 + random.Below(160);
+    for (size_t i = 0; i < count; ++i) {
+        if (random.Below(64) == 0) {
+            text.push_back('\0');
+        } else {
+            text += kXmlPieces[random.Below(sizeof kXmlPieces / sizeof kXmlPieces[0])];
+        }
+    }
+    return text;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Targets
 
@@ -344,6 +373,52 @@ void FuzzXml(const GuardedInput& input) {
     }
 }
 
+// The deepest chain of elements in a parsed document.
+int ElementDepth(const TiXmlDocument& document) {
+    int deepest = 0;
+    std::vector<std::pair<const TiXmlNode*, int>> pending = {{&document, 0}};
+    while (!pending.empty()) {
+        const std::pair<const TiXmlNode*, int> at = pending.back();
+        pending.pop_back();
+        for (const TiXmlNode* child = at.first->FirstChild(); child != nullptr; child = child->NextSibling()) {
+            if (child->ToElement() == nullptr) continue;
+            deepest = std::max(deepest, at.second + 1);
+            pending.emplace_back(child, at.second + 1);
+        }
+    }
+    return deepest;
+}
+
+void ReportFinding(const char* what);
+
+void FuzzXmlNesting(const GuardedInput& input) {
+    const std::string text(reinterpret_cast<const char*>(input.bytes()), input.size());
+    const std::string padded = text + std::string(kXmlTextPadding, '\0');
+    for (TiXmlEncoding encoding : {TIXML_ENCODING_UTF8, TIXML_ENCODING_LEGACY, TIXML_ENCODING_UNKNOWN}) {
+        const XmlTextWalk walk = WalkXmlText(padded.c_str(), text.size(), encoding, 1 << 30);
+        // The parser itself, on this program's large stack (however deep the text nests).
+        TiXmlDocument document;
+        const char* result = document.Parse(padded.c_str(), nullptr, encoding);
+        const int depth = ElementDepth(document);
+        char what[200];
+        if (walk.deepest != depth || walk.parseResult != result) {
+            std::snprintf(what, sizeof what, "encoding %d: the walk gives depth %d, ends at %lld; the parser %d, %lld",
+                          static_cast<int>(encoding), walk.deepest,
+                          walk.parseResult ? static_cast<long long>(walk.parseResult - padded.c_str()) : -1LL, depth,
+                          result ? static_cast<long long>(result - padded.c_str()) : -1LL);
+            ReportFinding(what);
+        }
+        // The check that guards every parse: never "not deeper" where the parser goes deeper,
+        // and never "deeper" where it does not.
+        if ((depth > 0 && !XmlNestsDeeperThan(text, depth - 1, encoding)) ||
+            XmlNestsDeeperThan(text, depth, encoding)) {
+            std::snprintf(what, sizeof what, "encoding %d: the check is wrong about depth %d",
+                          static_cast<int>(encoding), depth);
+            ReportFinding(what);
+        }
+    }
+}
+
 void FuzzReplies(const GuardedInput& input) {
     WriteFileBytes(g_dataFolder + L"\\fuzz-reply", input);
     ParseTrackListReply(L"fuzz-reply");
@@ -398,15 +473,23 @@ void FuzzHttpReply(const GuardedInput& input) {
 struct Target {
     const char* name;
     void (*run)(const GuardedInput&);
-    const char* extensions;  // corpus files it prefers ("" = any)
+    const char* extensions;                      // corpus files it prefers ("" = any)
+    std::string (*generate)(Random&) = nullptr;  // makes half of its inputs, when set
+    bool guarded = true;                         // its allocations made at the end of their pages (slow)
 };
 
 const Target kTargets[] = {
-    {"layout", FuzzLayout, ".xml"},         {"zip", FuzzZip, ".zip"},
-    {"image", FuzzImage, ".png.gif.bmp.jpg"}, {"imagestring", FuzzImageString, ".imgstr"},
-    {"tagged", FuzzTaggedText, ".tagged"},  {"xml", FuzzXml, ".xml.reply"},
-    {"replies", FuzzReplies, ".reply"},     {"ini", FuzzIni, ".ini"},
-    {"servers", FuzzServerList, ".servers"}, {"filelist", FuzzFileList, ".filelist"},
+    {"layout", FuzzLayout, ".xml"},
+    {"zip", FuzzZip, ".zip"},
+    {"image", FuzzImage, ".png.gif.bmp.jpg"},
+    {"imagestring", FuzzImageString, ".imgstr"},
+    {"tagged", FuzzTaggedText, ".tagged"},
+    {"xml", FuzzXml, ".xml.reply"},
+    {"xmlnesting", FuzzXmlNesting, ".xml.reply", XmlPieces, false},  // "xml" reads the same texts guarded
+    {"replies", FuzzReplies, ".reply"},
+    {"ini", FuzzIni, ".ini"},
+    {"servers", FuzzServerList, ".servers"},
+    {"filelist", FuzzFileList, ".filelist"},
     {"http", FuzzHttpReply, ".http"},
 };
 
@@ -452,19 +535,27 @@ std::wstring g_output;
 uint64_t g_seed = 0;
 unsigned long long g_runs = 0;
 
-LONG WINAPI ReportFault(EXCEPTION_POINTERS* pointers) {
+// Writes the input of the run and ends the program with exit code 3.
+[[noreturn]] void ReportAndExit(const std::string& what) {
     g_guarded = false;
-    const DWORD code = pointers->ExceptionRecord->ExceptionCode;
     const std::string target = g_current ? g_current->name : "none";
     const std::string name = "crash-" + target + "-" + std::to_string(g_seed) + "-" + std::to_string(g_runs) + ".bin";
     std::wstring path = g_output + L"\\" + WideOf(name, CP_UTF8);
     if (g_currentInput) WriteWholeFile(path, *g_currentInput);
-    std::fprintf(stderr, "FAULT 0x%08lX in target %s after %llu runs; input: %s\n", static_cast<unsigned long>(code),
-                 target.c_str(), g_runs, name.c_str());
+    std::fprintf(stderr, "FAULT %s in target %s after %llu runs; input: %s\n", what.c_str(), target.c_str(), g_runs,
+                 name.c_str());
     std::fflush(stderr);
     ExitProcess(3);
-    return EXCEPTION_CONTINUE_SEARCH;
 }
+
+LONG WINAPI ReportFault(EXCEPTION_POINTERS* pointers) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(pointers->ExceptionRecord->ExceptionCode));
+    ReportAndExit(code);
+}
+
+// A target's report of a wrong result.
+void ReportFinding(const char* what) { ReportAndExit(std::string("(") + what + ")"); }
 
 // Faults are reported before any handler of the code under test could hide them.
 LONG WINAPI CatchFault(EXCEPTION_POINTERS* pointers) {
@@ -547,13 +638,18 @@ int wmain(int argc, wchar_t** argv) {
             if (Prefers(target, corpus[i].name)) preferred.push_back(i);
         size_t seed = preferred.empty() || random.Below(8) == 0 ? random.Below(corpus.size())
                                                                 : preferred[random.Below(preferred.size())];
-        std::string input = random.Below(16) == 0 ? pool[seed] : Mutate(pool[seed], pool, random);
+        std::string input;
+        if (target.generate != nullptr && random.Below(2) == 0) {
+            input = target.generate(random);
+        } else {
+            input = random.Below(16) == 0 ? pool[seed] : Mutate(pool[seed], pool, random);
+        }
         GuardedInput guarded(input);
         g_current = &target;
         g_currentInput = &input;
         ++g_runs;
         ++runsPerTarget[which];
-        g_guarded = true;
+        g_guarded = target.guarded;
         try {
             target.run(guarded);
         } catch (const std::exception&) {

@@ -1,0 +1,197 @@
+// XML text handed to TinyXML: files, the nesting check that keeps the parser's descent on the
+// stack bounded, and whether a text was read in full.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "test_files.h"
+#include "win_files.h"
+#include "xml_text.h"
+
+namespace {
+
+std::string Repeated(const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+// A text of `levels` nested elements, each opened by open and closed by "</a>".
+std::string NestedXml(int levels, const std::string& open = "<a>") {
+    return "<?xml version=\"1.0\"?>" + Repeated(open, levels) + Repeated("</a>", levels);
+}
+
+// The deepest chain of elements in a parsed document.
+int TreeDepth(const TiXmlDocument& document) {
+    int deepest = 0;
+    std::vector<std::pair<const TiXmlNode*, int>> pending = {{&document, 0}};
+    while (!pending.empty()) {
+        const auto at = pending.back();
+        pending.pop_back();
+        for (const TiXmlNode* child = at.first->FirstChild(); child != nullptr; child = child->NextSibling()) {
+            if (child->ToElement() == nullptr) continue;
+            deepest = std::max(deepest, at.second + 1);
+            pending.emplace_back(child, at.second + 1);
+        }
+    }
+    return deepest;
+}
+
+TEST(XmlText, XmlFileLoadsAndBrokenTextFails) {
+    const std::wstring dir = testfiles::FreshDir(L"xmlfile");
+    TiXmlDocument document;
+    EXPECT_FALSE(LoadXmlFile(document, dir + L"\\none.xml"));
+    ASSERT_TRUE(WriteWholeFile(dir + L"\\a.xml", "<r v=\"\xE9\x9F\xB3\"><c/></r>"));
+    ASSERT_TRUE(LoadXmlFile(document, dir + L"\\a.xml"));
+    ASSERT_NE(document.RootElement(), nullptr);
+    EXPECT_STREQ(document.RootElement()->Attribute("v"), "\xE9\x9F\xB3");
+    TiXmlDocument broken;
+    EXPECT_FALSE(ParseXmlText(broken, "<r><c></r>"));
+    testfiles::RemoveTree(dir);
+}
+
+TEST(XmlText, XmlNestedBeyondAnyDocumentOfOursIsRefusedNotParsed) {
+    // Parsed as it came, a reply of a hundred thousand nested elements overflowed the stack of
+    // the thread that read it and ended the program.
+    TiXmlDocument deep;
+    EXPECT_FALSE(ParseXmlText(deep, NestedXml(100000)));
+    EXPECT_TRUE(deep.Error());
+    EXPECT_EQ(deep.RootElement(), nullptr);
+    const std::wstring dir = testfiles::FreshDir(L"xmldeep");
+    ASSERT_TRUE(WriteWholeFile(dir + L"\\deep.xml", NestedXml(5000, "<a v='>'>")));
+    TiXmlDocument fromFile;
+    EXPECT_FALSE(LoadXmlFile(fromFile, dir + L"\\deep.xml"));
+    testfiles::RemoveTree(dir);
+
+    // Up to the limit a document parses; markup that opens nothing does not count.
+    TiXmlDocument atLimit;
+    EXPECT_TRUE(ParseXmlText(atLimit, NestedXml(kXmlMaxNesting)));
+    struct Case {
+        const char* what;
+        std::string inner;
+    };
+    const Case cases[] = {
+        {"self-closing tags", Repeated("<c/>", 2 * kXmlMaxNesting)},
+        {"a comment", "<!--" + std::string(2 * kXmlMaxNesting, '<') + "-->"},
+        {"a CDATA section", "<![CDATA[" + std::string(2 * kXmlMaxNesting, '<') + "]]>"},
+        {"quoted '>' and '/>' in attributes", Repeated("<c v='/>' w=\">\"/>", 2 * kXmlMaxNesting)},
+    };
+    for (const Case& c : cases) {
+        TiXmlDocument document;
+        EXPECT_TRUE(ParseXmlText(document, "<r>" + c.inner + "</r>")) << c.what;
+        EXPECT_FALSE(XmlNestsDeeperThan("<r>" + c.inner + "</r>", 2)) << c.what;
+    }
+    EXPECT_TRUE(XmlNestsDeeperThan("<r><a><b/></a><a><b><c>", 3));
+    EXPECT_FALSE(XmlNestsDeeperThan("<r><a><b/></a><a><b></b></a></r>", 3));
+}
+
+struct ShapeCase {
+    const char* what;
+    std::string before;  // what comes before the nested elements
+    std::string after;   // and after them
+};
+
+// Markup that the parser reads its own way, and markup that a plain scan reads as it does.
+const ShapeCase kShapes[] = {
+    {"'<?' that the first '>' ends", "<?x>", ""},
+    {"'<' before a quote, read to the first '>'", "<\">", ""},
+    {"'<' before a quote with no '>' of its own", "<'", ""},
+    {"a UTF-8 lead byte that takes in the '<!-' after it", "<r>\xF0<!--", "-->"},
+    {"a reference read to the next ';'", "<r>&#<!--#;", "-->"},
+    {"a declaration", "<?xml version=\"1.0\" encoding=\"utf-8\"?>", ""},
+    {"a comment and a CDATA section", "<!-- <!-- --><r><![CDATA[<]]>", "</r>"},
+    {"an attribute value holding '>' and '/>'", "<r v='>' w=\"/>\">", "</r>"},
+};
+
+// Each of them with a hundred thousand levels of elements behind it: the parser would descend
+// that deep, so the text is refused without being parsed.
+TEST(XmlNesting, NoMarkupHidesTheElementsBehindIt) {
+    const std::string deep = Repeated("<a>", 100000);
+    for (const ShapeCase& c : kShapes) {
+        SCOPED_TRACE(c.what);
+        const std::string text = c.before + deep + c.after;
+        EXPECT_TRUE(XmlNestsDeeperThan(text, kXmlMaxNesting));
+        TiXmlDocument document;
+        EXPECT_FALSE(ParseXmlText(document, text));
+        EXPECT_TRUE(document.Error());
+        EXPECT_EQ(document.FirstChild(), nullptr);
+    }
+}
+
+// The check counts the levels the parser builds, no more and no fewer, in each encoding the
+// parser is given: a text may nest exactly to the limit.
+TEST(XmlNesting, CountsTheLevelsTheParserBuildsInEachEncoding) {
+    std::vector<std::string> texts;
+    for (const ShapeCase& c : kShapes) texts.push_back(c.before + Repeated("<a>", 5) + Repeated("</a>", 5) + c.after);
+    const char* const more[] = {
+        "<r><a/><a></a><a x='1'/><a>t</a></r>",
+        "<r>\xE4\xB8\xAD<a><b/></a>&#x4E2D;<c>&amp;</c></r>",
+        "\xEF\xBB\xBF<r><a><b></b></a></r>",                                // a byte-order mark
+        "<?xml version='1.0' encoding='GBK'?><r>\xF0<!--<a><a><a>--></r>",  // not UTF-8 once declared
+        "<?xml version='1.0' encoding='UTF-8'?><r>\xF0<!--<a><a><a>--></r>",
+        "<r><a><b>cut short",
+        "<r><a b='1' b='2'><c/></a></r>",  // an attribute named twice
+        "<r>< a><b/></a></r>",
+        "<r><a></ab><c/></r>",
+    };
+    texts.insert(texts.end(), std::begin(more), std::end(more));
+    for (const std::string& text : texts) {
+        for (TiXmlEncoding encoding : {TIXML_ENCODING_UTF8, TIXML_ENCODING_LEGACY, TIXML_ENCODING_UNKNOWN}) {
+            SCOPED_TRACE(text + " / encoding " + std::to_string(encoding));
+            TiXmlDocument document;
+            document.Parse((text + std::string(kXmlTextPadding, '\0')).c_str(), nullptr, encoding);
+            const int depth = TreeDepth(document);
+            EXPECT_FALSE(XmlNestsDeeperThan(text, depth, encoding)) << depth;
+            if (depth > 0) {
+                EXPECT_TRUE(XmlNestsDeeperThan(text, depth - 1, encoding)) << depth;
+            }
+        }
+    }
+}
+
+// A text is whole when the parser used all of it. It stops without an error at a zero byte and
+// at text outside any element, and it passes over whatever follows a declaration that it gave up
+// on: the elements before are parsed, the text is not whole.
+TEST(XmlText, ATextIsWholeOnlyWhenTheParserUsedAllOfIt) {
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n";
+    const std::string first = "<Track><TrackID>1</TrackID></Track>";
+    const std::string second = "<Track><TrackID>2</TrackID></Track>\n";
+    const struct {
+        const char* what;
+        std::string text;
+        bool whole;
+        size_t elements;
+    } cases[] = {
+        {"well-formed", declaration + first + "\n" + second, true, 2},
+        {"white space after the last element", declaration + first + second + " \r\n\t ", true, 2},
+        {"512 zero bytes between the elements", declaration + first + "\n" + std::string(512, '\0') + second, false, 1},
+        {"a zero byte right after an element", declaration + first + std::string(1, '\0') + second, false, 1},
+        {"a zero byte at the end", declaration + first + second + std::string(1, '\0'), false, 2},
+        {"a zero byte stepped over inside a character",
+         "<Track><TrackID>\xE4" + std::string(1, '\0') + "\xAD</TrackID></Track>", false, 1},
+        {"text between the elements", declaration + first + "\nstray\n" + second, false, 1},
+        {"text after the elements", declaration + first + second + "stray", false, 2},
+        {"a declaration given up before the second element", first + "<?xml version ?>" + second, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TiXmlDocument document;
+        EXPECT_EQ(ParseWholeXmlText(document, c.text), c.whole);
+        EXPECT_FALSE(document.Error());
+        EXPECT_EQ(WholeTopLevelElements(document).size(), c.elements);
+    }
+    const std::wstring dir = testfiles::FreshDir(L"xmlwhole");
+    ASSERT_TRUE(WriteWholeFile(dir + L"\\list", declaration + first + std::string(3, '\0') + second));
+    TiXmlDocument fromFile;
+    EXPECT_FALSE(LoadWholeXmlFile(fromFile, dir + L"\\list"));
+    EXPECT_TRUE(LoadXmlFile(fromFile, dir + L"\\list"));  // what a reply reader takes
+    testfiles::RemoveTree(dir);
+}
+
+}  // namespace
