@@ -157,6 +157,7 @@ protected:
     }
 
     std::wstring Target(const wchar_t* name) const { return folder_ + L"\\" + name + L".mp3"; }
+    size_t DownloadUrlRequests() { return standin::RequestsMatching("GetTrackDownUrl").size(); }
 
     std::wstring folder_;
 };
@@ -622,24 +623,27 @@ TEST_F(MainDownloadsTest, ATrackIsDownloadedOnceAtATime) {
     EXPECT_EQ(Items()[1].TrackID, L"1002");
 }
 
-// Limit 1: D runs and R waits for a place ("readying"). D is paused, and before the monitor's next
-// pass a start takes the free place while it asks the service for a URL, slowly and in vain: the
-// monitor finds no place meanwhile. When that start ends without a download, R gets the place.
+// Limit 1: D runs, slowly, and R waits for a place ("readying"). The limit grows to two while the
+// monitor is held out (the test holds the shared lock, which the window's own thread takes again
+// freely), and a start takes the new place before the monitor can give it to R: it asks the
+// service for a URL in vain. When that start has ended without a download, R gets the place.
 TEST_F(MainDownloadsTest, AStartThatEndsWithoutADownloadGivesItsPlaceToTheWaitingItem) {
     SeedPlayList({Track("1002", "D", "Miles"), Track("1003", "R", "Miles"), Track("9999", "Nowhere", "Nobody")});
-    standin::SetTrackFile("1002", 400000, {}, "slow=40000");
+    standin::SetTrackFile("1002", 400000, {}, "slow=10000");  // 40 s: D holds its place throughout
     ASSERT_NO_FATAL_FAILURE(DownloadTheFirstTwoAtTheLimit());
-    // The next URL request, for a track the service has none for, answers after more than a period.
-    ASSERT_EQ(standin::Control("behave", "prefix=" + standin::Escape("/api/rest/?method=Sylk42.Track.GetTrackDownUrl") +
-                                             "&b=delay%3D" + std::to_string(kPeriodMs + 500) + "&count=1"),
-              "ok");
-    ClickIcon(0, VelaUI::kRowStatusIcon);  // pause D: a place is free
-    DownloadPlaying(2);
-    ASSERT_EQ(Items().size(), 3u);
-    EXPECT_EQ(Status(2), L"readying");  // no URL came
+    {
+        VelaUI::VelaMainForm::SharedGuard holdTheMonitor(form->SharedLock());
+        WriteSettings("[Option]\r\nf=" + testfiles::Narrow(folder_) + "\r\ng=2\r\n[CloseSet]\r\nb=1\r\n");
+        ::SendMessageW(hWnd, VelaUI::WM_OPTION_SAVED, 0, 0);  // as the options dialog's OK does
+        DownloadPlaying(2);
+        ASSERT_EQ(Items().size(), 3u);
+        EXPECT_EQ(DownloadUrlRequests(), 2u);
+        EXPECT_NE(Status(2), L"downloading");  // asked in vain
+        EXPECT_EQ(Status(1), L"readying");
+    }
     EXPECT_TRUE(WaitStatus(1, L"downloading", 3 * kPeriodMs))
         << "R stayed " << testfiles::Narrow(Status(1)) << "; running: " << form->GetRunningDownloads();
-    EXPECT_EQ(Status(0), L"pause");
+    EXPECT_EQ(Status(0), L"downloading");
 }
 
 // An item whose file is whole comes back complete after a new start: "已完成", no speed, no status
