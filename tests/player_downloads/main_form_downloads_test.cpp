@@ -163,11 +163,11 @@ protected:
 
     std::wstring Target(const wchar_t* name) const { return folder_ + L"\\" + name + L".mp3"; }
 
-    // The service's next count answers to the download-URL call (0: all of them until healed) are
-    // errors (status 500).
-    void FailDownloadUrls(int count) {
-        ASSERT_EQ(standin::Control("behave", "prefix=" + standin::Escape(kDownUrlCall) +
-                                                 "&b=status%3D500&count=" + std::to_string(count)),
+    // The service's next count answers to the download-URL call (0: all of them until healed)
+    // fail: errors (status 500), or with a stand-in behaviour given.
+    void FailDownloadUrls(int count, const std::string& behaviour = "status=500") {
+        ASSERT_EQ(standin::Control("behave", "prefix=" + standin::Escape(kDownUrlCall) + "&b=" +
+                                                 standin::Escape(behaviour) + "&count=" + std::to_string(count)),
                   "ok");
     }
     void HealDownloadUrls() { ASSERT_EQ(standin::Control("behave", "clear=1"), "cleared"); }
@@ -962,19 +962,21 @@ protected:
 };
 
 // A start that ends without a download, on any road, leaves a row that says so ("启动失败") and
-// shows the icon that starts it again; nothing holds a place. Once the service answers, the same
-// road starts the same item: the status icon, and the roads that add a track, which do not add it
-// a second time (one track, one item) but start its failed item again.
+// shows the icon that starts it again; nothing holds a place. The service answers with an error,
+// or (on the first road) later than the window waits. Once it answers, the same road starts the
+// same item: the status icon, and the roads that add a track, which do not add it a second time
+// (one track, one item) but start its failed item again.
 TEST_F(DownloadRoadsTest, AFailedStartLeavesARowThatSaysSoAndTheRoadStartsItAgain) {
     const struct {
         const char* what;
         Road road;
+        const char* failure;      // how the service fails the URL call
         const wchar_t* progress;  // shown before and after the failed start
     } roads[] = {
-        {"BtnToDown", Road::Button, kReady},
-        {"the page's request", Road::Page, kReady},
-        {"the track list menu", Road::Menu, kReady},
-        {"the status icon of an item read back", Road::Icon, L"12%"},
+        {"BtnToDown", Road::Button, "delay=6000", kReady},
+        {"the page's request", Road::Page, "status=500", kReady},
+        {"the track list menu", Road::Menu, "status=500", kReady},
+        {"the status icon of an item read back", Road::Icon, "status=500", L"12%"},
     };
     for (const auto& r : roads) {
         SCOPED_TRACE(r.what);
@@ -992,7 +994,7 @@ TEST_F(DownloadRoadsTest, AFailedStartLeavesARowThatSaysSoAndTheRoadStartsItAgai
             // The monitor makes no pass meanwhile (the window's own thread takes the lock again
             // freely): what the row shows is the road's own doing.
             VelaUI::VelaMainForm::SharedGuard holdTheMonitor(form->SharedLock());
-            ASSERT_NO_FATAL_FAILURE(FailDownloadUrls(0));
+            ASSERT_NO_FATAL_FAILURE(FailDownloadUrls(0, r.failure));
             ASSERT_NO_FATAL_FAILURE(Take(r.road));
             ASSERT_EQ(Items().size(), 1u);
             EXPECT_EQ(DownloadUrlRequests(), 1u);
