@@ -55,7 +55,7 @@ std::wstring DownloadSpeedText(int kilobytesPerSecond) { return std::to_wstring(
 
 const wchar_t* DownloadStatusIcon(const std::wstring& status) {
     if (status == DownloadStatus::Readying || status == DownloadStatus::Downloading) return kIconRunning;
-    if (status == DownloadStatus::Pause) return kIconPaused;
+    if (status == DownloadStatus::Pause || status == DownloadStatus::Failed) return kIconPaused;
     if (status == DownloadStatus::Waiting) return kIconWaiting;
     return L"";
 }
@@ -312,7 +312,9 @@ void SettleReadBackItem(DownloadItem& item) {
 }
 
 void ShowDownloadStill(DownloadItem& item) {
-    if (item.Speed != kDownloadSpeedNotStarted) item.Speed = DownloadSpeedText(0);
+    if (item.Speed != kDownloadSpeedNotStarted && item.Speed != kDownloadSpeedStartFailed) {
+        item.Speed = DownloadSpeedText(0);
+    }
 }
 
 }  // namespace VelaUI

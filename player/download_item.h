@@ -18,12 +18,17 @@ constexpr wchar_t Downloading[] = L"downloading";  // its download thread runs
 constexpr wchar_t Pause[] = L"pause";              // stopped by the user, or failed: resumable
 constexpr wchar_t Waiting[] = L"waiting";          // asked to start without a free place; read back
 constexpr wchar_t Complete[] = L"complete";        // finished
+// Its last start ended without a download (the service gave no address, or the download could
+// not begin): its status icon starts it again, and the monitor tries it again by itself after a
+// pause, whenever a place is free.
+constexpr wchar_t Failed[] = L"failed";
 }  // namespace DownloadStatus
 
 // Texts of the progress and speed columns.
 constexpr wchar_t kDownloadProgressReady[] = L"\u51C6\u5907\u4E2D";  // "准备中"
 constexpr wchar_t kDownloadSpeedNotStarted[] = L"\u672A\u5F00\u59CB";  // "未开始"
 constexpr wchar_t kDownloadProgressDone[] = L"\u5DF2\u5B8C\u6210";   // "已完成"
+constexpr wchar_t kDownloadSpeedStartFailed[] = L"\u542F\u52A8\u5931\u8D25";  // "启动失败"
 
 struct DownloadItem {
     std::wstring TrackID;     // the ProductID of the download-URL request
@@ -49,7 +54,8 @@ std::wstring DownloadSizeText(unsigned bytes);
 // Speed column: "<n>KB/s".
 std::wstring DownloadSpeedText(int kilobytesPerSecond);
 
-// The status icon's image string for a status; empty for "complete" and unknown words.
+// The status icon's image string for a status; empty for "complete" and unknown words. A failed
+// item shows the icon that starts it again, as a paused one does.
 const wchar_t* DownloadStatusIcon(const std::wstring& status);
 
 // The downloaded file's name for a track name: the name with every character that a file name
@@ -104,7 +110,7 @@ bool IsDownloadedFileWhole(const DownloadItem& item);
 void SettleReadBackItem(DownloadItem& item);
 
 // A download that does not run shows that nothing moves: the speed "0KB/s" once it has run; one
-// that never ran keeps "未开始".
+// that never ran keeps "未开始", and one whose last start failed keeps saying so.
 void ShowDownloadStill(DownloadItem& item);
 
 // What one look of the monitor found a running download doing.

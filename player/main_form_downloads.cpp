@@ -9,10 +9,15 @@
 // marks its entry "starting" (it holds a place meanwhile), asks for the URL unlocked, and finds
 // its entry again by key, which a delete in between removes.
 //
-// Whenever a place goes free (a download completes, fails, is paused or deleted, or a start ends
-// without a download) the monitor starts the "readying" items, first first, on its next pass.
+// Whenever a place is free (a download completes, fails, is paused or deleted, a start ends
+// without a download, the limit grows) the monitor gives it, on its next pass, to the items that
+// wait for one, first first: the "readying" ones, and the "failed" ones whose pause is over.
+// A start that ends without a download leaves its item "failed": its row says so and its status
+// icon starts it again; the monitor tries it again after a pause that doubles with each failure
+// in a row, so that a failing service is not asked over and over.
 // A track is in the list once while it is being downloaded: every road that adds an item leaves
-// out a track that has an item which is not complete.
+// out a track that has an item which is not complete, and starts the track's "failed" item again
+// instead of adding one.
 #include "vela_main_form.h"
 
 #include <algorithm>
@@ -25,12 +30,21 @@ namespace VelaUI {
 namespace {
 
 const DWORD kMonitorPeriodMs = 2000;
+const ULONGLONG kFirstRetryPauseMs = 5000;
+const ULONGLONG kLongestRetryPauseMs = 10 * 60 * 1000;
 
 UIToolkit::CListUI* AsList(CControlUI* control) { return dynamic_cast<UIToolkit::CListUI*>(control); }
 
 bool ShowsProgress(const std::wstring& status) {
     return status == DownloadStatus::Downloading || status == DownloadStatus::Complete ||
-           status == DownloadStatus::Pause;
+           status == DownloadStatus::Pause || status == DownloadStatus::Failed;
+}
+
+// How long the monitor leaves an item alone after its start failed failures times in a row.
+ULONGLONG RetryPauseMs(unsigned failures) {
+    ULONGLONG pause = kFirstRetryPauseMs;
+    for (unsigned i = 1; i < failures && pause < kLongestRetryPauseMs; ++i) pause *= 2;
+    return pause < kLongestRetryPauseMs ? pause : kLongestRetryPauseMs;
 }
 
 }  // namespace
@@ -93,7 +107,9 @@ void VelaMainForm::AddDownloadItem(const TrackInfo& track) { AppendDownload(Make
 unsigned VelaMainForm::AppendTrackDownload(const TrackInfo& track) {
     {
         SharedGuard guard(m_sharedLock);
-        if (IsTrackDownloadingLocked(track.TrackID)) return 0;
+        if (const DownloadEntry* held = UnfinishedDownloadLocked(track.TrackID)) {
+            return held->item.Status == DownloadStatus::Failed ? held->key : 0;
+        }
     }
     // Only the UI thread adds items: none of the track can come in between.
     return AppendDownload(MakeDownloadItem(track));
@@ -111,15 +127,14 @@ UIToolkit::CListContainerElementUI* VelaMainForm::AddDownloadRow(const DownloadI
 
 // ---- Starting --------------------------------------------------------------------------------
 
-VelaMainForm::StartResult VelaMainForm::StartDownload(unsigned key, const TrackInfo* source, TrackInfo* record,
-                                                      bool byMonitor) {
+VelaMainForm::StartResult VelaMainForm::StartDownload(unsigned key, const TrackInfo* source, TrackInfo* record) {
     DownloadItem item;
     std::wstring folder;
     std::wstring trackName;
     {
         SharedGuard guard(m_sharedLock);
         const DownloadEntry* entry = FindDownload(key);
-        if (entry == nullptr) return StartResult::NoUrl;
+        if (entry == nullptr) return StartResult::Skipped;
         folder = m_settings.downloadFolder;
         trackName = entry->item.TrackName;
     }
@@ -128,7 +143,7 @@ VelaMainForm::StartResult VelaMainForm::StartDownload(unsigned key, const TrackI
     {
         SharedGuard guard(m_sharedLock);
         DownloadEntry* entry = FindDownload(key);
-        if (entry == nullptr || entry->thread || entry->starting) return StartResult::NoUrl;
+        if (entry == nullptr || entry->thread || entry->starting) return StartResult::Skipped;
         if (RunningDownloadsLocked() >= m_settings.downloadLimit) return StartResult::NoPlace;
         entry->starting = true;
         // The item keeps its file across pauses and restarts; no other track's item gets it, and
@@ -151,8 +166,7 @@ VelaMainForm::StartResult VelaMainForm::StartDownload(unsigned key, const TrackI
         thread = std::make_shared<CDownloadThread>();
         if (!thread->Start(started)) thread.reset();
     }
-    bool kept = false;
-    bool released = false;
+    StartResult result = StartResult::Skipped;  // the item was deleted meanwhile
     {
         SharedGuard guard(m_sharedLock);
         if (DownloadEntry* entry = FindDownload(key)) {
@@ -160,19 +174,58 @@ VelaMainForm::StartResult VelaMainForm::StartDownload(unsigned key, const TrackI
             if (thread) {
                 entry->thread = thread;
                 entry->item.Status = DownloadStatus::Downloading;
-                kept = true;
+                entry->failedStarts = 0;
+                result = StartResult::Started;
             } else {
-                released = true;
+                // The place it held is free again, for the monitor to give on.
+                entry->item.Status = DownloadStatus::Failed;
+                entry->item.Speed = kDownloadSpeedStartFailed;
+                ++entry->failedStarts;
+                entry->retryAt = ::GetTickCount64() + RetryPauseMs(entry->failedStarts);
+                result = StartResult::Failed;
             }
         }
     }
-    if (thread && !kept) thread->Stop();  // the item was deleted meanwhile, which freed its place
-    // The place held while the URL was asked for is free again: a start that found none meanwhile
-    // (the monitor's) gets it. The monitor's own start goes on to the next item by itself.
-    if (released && !byMonitor) m_downloadPlaceFreed = true;
-    if (!kept) return StartResult::NoUrl;
-    if (record != nullptr) *record = started;
-    return StartResult::Started;
+    if (thread && result != StartResult::Started) thread->Stop();  // deleted meanwhile: its place is free
+    if (result == StartResult::Started && record != nullptr) *record = started;
+    return result;
+}
+
+VelaMainForm::StartResult VelaMainForm::StartForUser(unsigned key, const TrackInfo* source, TrackInfo* record) {
+    const StartResult result = StartDownload(key, source, record);
+    if (result == StartResult::NoPlace) {
+        SharedGuard guard(m_sharedLock);
+        if (DownloadEntry* entry = FindDownload(key)) {
+            const std::wstring& status = entry->item.Status;
+            if (status == DownloadStatus::Pause) {
+                entry->item.Status = DownloadStatus::Waiting;
+            } else if (status == DownloadStatus::Failed) {
+                entry->item.Status = DownloadStatus::Readying;
+            }
+        }
+    }
+    ShowDownloadRow(key);
+    return result;
+}
+
+void VelaMainForm::ShowDownloadRow(unsigned key) {
+    int index = -1;
+    DownloadItem item;
+    {
+        SharedGuard guard(m_sharedLock);
+        for (size_t i = 0; i < m_downloads.size(); ++i) {
+            if (m_downloads[i].key != key) continue;
+            index = static_cast<int>(i);
+            item = m_downloads[i].item;
+            break;
+        }
+    }
+    UIToolkit::CListUI* list = AsList(m_listDownloadManage);
+    if (index < 0 || list == nullptr) return;
+    // Only this thread adds or removes rows: row index shows the entry found there.
+    CControlUI* row = list->GetItemAt(index);
+    ShowDownloadProgress(row, item);
+    SetDownloadRowStatusIcon(row, item.Status);
 }
 
 int VelaMainForm::DownloadCurrent() {
@@ -183,10 +236,10 @@ int VelaMainForm::DownloadCurrent() {
         if (playlist == nullptr || !playlist->HasTrack(playlist->currentIndex)) return 0;
         track = playlist->tracks[static_cast<size_t>(playlist->currentIndex)];
     }
-    // A track that is in the list already, not complete, is not added again; the button is
-    // done with it all the same.
+    // A track that is in the list already, not complete, is not added again (a failed item of it
+    // starts again); the button is done with it all the same.
     const unsigned key = AppendTrackDownload(track);
-    if (key != 0 && StartDownload(key, &track) == StartResult::NoPlace) return 0;  // waits for a place
+    if (key != 0 && StartForUser(key, &track) == StartResult::NoPlace) return 0;  // waits for a place
     // Also when no URL came back; playback enables it again for the next track.
     if (m_btnToDown != nullptr) m_btnToDown->SetEnabled(false);
     return 0;
@@ -199,15 +252,15 @@ int VelaMainForm::DownloadWebTracks() {
         if (WebDownloadList.empty()) return 0;
         track = WebDownloadList.front();
     }
-    if (const unsigned key = AppendTrackDownload(track)) StartDownload(key, &track);
+    if (const unsigned key = AppendTrackDownload(track)) StartForUser(key, &track);
     return 0;
 }
 
-bool VelaMainForm::IsTrackDownloadingLocked(const std::wstring& trackId) const {
+const VelaMainForm::DownloadEntry* VelaMainForm::UnfinishedDownloadLocked(const std::wstring& trackId) const {
     for (const DownloadEntry& entry : m_downloads) {
-        if (entry.item.TrackID == trackId && entry.item.Status != DownloadStatus::Complete) return true;
+        if (entry.item.TrackID == trackId && entry.item.Status != DownloadStatus::Complete) return &entry;
     }
-    return false;
+    return nullptr;
 }
 
 // Where a track record lives: its playlist's table index and row, or -1 when it is no playlist's
@@ -274,7 +327,7 @@ void VelaMainForm::DownloadPlayListRow(int playList, int row) {
 
 bool VelaMainForm::StartTrackDownload(const TrackInfo& source, TrackInfo& record) {
     const unsigned key = AppendTrackDownload(source);
-    return key != 0 && StartDownload(key, &source, &record) == StartResult::Started;
+    return key != 0 && StartForUser(key, &source, &record) == StartResult::Started;
 }
 
 void VelaMainForm::NoteDownloadIn(TrackInfo& target, const TrackInfo& record) {
@@ -284,26 +337,31 @@ void VelaMainForm::NoteDownloadIn(TrackInfo& target, const TrackInfo& record) {
     target.IsDownloading = true;
 }
 
-// Starts "readying" items, first first, while places are free (monitor thread). An item whose
-// URL request fails keeps waiting and is passed over until the next free place.
-void VelaMainForm::StartWaitingDownloads() {
-    std::vector<unsigned> passed;
+bool VelaMainForm::StartWaitingDownloads() {
+    std::vector<unsigned> tried;
+    bool triedAny = false;
     for (;;) {
         unsigned key = 0;
         {
             SharedGuard guard(m_sharedLock);
+            if (RunningDownloadsLocked() >= m_settings.downloadLimit) return triedAny;
+            const ULONGLONG now = ::GetTickCount64();
             for (const DownloadEntry& entry : m_downloads) {
-                if (entry.item.Status == DownloadStatus::Readying && !entry.thread && !entry.starting &&
-                    std::find(passed.begin(), passed.end(), entry.key) == passed.end()) {
+                if (entry.thread || entry.starting || std::find(tried.begin(), tried.end(), entry.key) != tried.end()) {
+                    continue;
+                }
+                const std::wstring& status = entry.item.Status;
+                if (status == DownloadStatus::Readying || (status == DownloadStatus::Failed && now >= entry.retryAt)) {
                     key = entry.key;
                     break;
                 }
             }
         }
-        if (key == 0 || m_closing) return;
-        const StartResult result = StartDownload(key, nullptr, nullptr, true);
-        if (result == StartResult::NoPlace) return;
-        if (result == StartResult::NoUrl) passed.push_back(key);
+        if (key == 0 || m_closing) return triedAny;
+        tried.push_back(key);
+        const StartResult result = StartDownload(key, nullptr);
+        if (result == StartResult::NoPlace) return triedAny;
+        if (result != StartResult::Skipped) triedAny = true;
     }
 }
 
@@ -324,7 +382,6 @@ void VelaMainForm::OnDownloadStatusClick(int row) {
     std::wstring status;
     unsigned key = 0;
     std::shared_ptr<CDownloadThread> paused;
-    DownloadItem item;
     {
         SharedGuard guard(m_sharedLock);
         if (row >= static_cast<int>(m_downloads.size())) return;
@@ -336,27 +393,14 @@ void VelaMainForm::OnDownloadStatusClick(int row) {
             paused = std::move(entry.thread);
             entry.item.Status = DownloadStatus::Pause;
             ShowDownloadStill(entry.item);
-            item = entry.item;
         }
     }
-    UIToolkit::CListUI* list = AsList(m_listDownloadManage);
-    CControlUI* rowControl = list != nullptr ? list->GetItemAt(row) : nullptr;
     if (status == DownloadStatus::Downloading) {
         if (paused) paused->Stop();  // the part file stays for the resume
-        ShowDownloadProgress(rowControl, item);
-        SetDownloadRowStatusIcon(rowControl, DownloadStatus::Pause);
-        m_downloadPlaceFreed = true;
-    } else if (status == DownloadStatus::Pause || status == DownloadStatus::Waiting) {
-        const StartResult result = StartDownload(key, nullptr);
-        if (result == StartResult::Started) {
-            SetDownloadRowStatusIcon(rowControl, DownloadStatus::Downloading);
-        } else if (result == StartResult::NoPlace) {
-            {
-                SharedGuard guard(m_sharedLock);
-                if (DownloadEntry* entry = FindDownload(key)) entry->item.Status = DownloadStatus::Waiting;
-            }
-            SetDownloadRowStatusIcon(rowControl, DownloadStatus::Waiting);
-        }
+        ShowDownloadRow(key);
+    } else if (status == DownloadStatus::Pause || status == DownloadStatus::Waiting ||
+               status == DownloadStatus::Failed) {
+        StartForUser(key, nullptr);
     }
 }
 
@@ -364,12 +408,10 @@ void VelaMainForm::DeleteDownload(int row) {
     m_downloadMonitorOn = false;
     std::shared_ptr<CDownloadThread> thread;
     bool removed = false;
-    bool heldPlace = false;
     {
         SharedGuard guard(m_sharedLock);
         if (row < static_cast<int>(m_downloads.size())) {
             DownloadEntry& entry = m_downloads[static_cast<size_t>(row)];
-            heldPlace = entry.thread || entry.starting;
             thread = std::move(entry.thread);
             m_downloads.erase(m_downloads.begin() + row);
             removed = true;
@@ -381,7 +423,6 @@ void VelaMainForm::DeleteDownload(int row) {
     m_downloadMonitorOn = true;
     // The file, whole or in parts, stays on disk.
     if (thread) thread->Stop();
-    if (heldPlace) m_downloadPlaceFreed = true;
 }
 
 // ---- The monitor -----------------------------------------------------------------------------
@@ -410,9 +451,8 @@ void VelaMainForm::MonitorDownloads() {
         }
     }
     for (auto& thread : ended) thread->Stop();
-    if (running) RunOnUiThread([this] { ShowDownloadRows(); });
-    if (!ended.empty()) m_downloadPlaceFreed = true;
-    if (m_downloadPlaceFreed.exchange(false)) StartWaitingDownloads();
+    const bool tried = StartWaitingDownloads();
+    if (running || tried) RunOnUiThread([this] { ShowDownloadRows(); });
 }
 
 void VelaMainForm::ShowDownloadRows() {

@@ -253,10 +253,10 @@ public:
     UIToolkit::CListContainerElementUI* AddDownloadRow(const DownloadItem& item);
     // The roads that start a download: "BtnToDown" (the current track), the web page's request
     // (WM_WEB_DOWNLOAD), a track of a playlist (the list menu's "下载"). Each adds nothing for a
-    // track that has an item in the list which is not complete. DownloadTrack writes the
-    // download's URL, folder and file into the given record: a playlist's own record is found
-    // again after the service call (the playlist may have changed meanwhile), any other is the
-    // caller's.
+    // track that has an item in the list which is not complete, and starts that item again when
+    // its last start failed. DownloadTrack writes the download's URL, folder and file into the
+    // given record: a playlist's own record is found again after the service call (the playlist
+    // may have changed meanwhile), any other is the caller's.
     int DownloadCurrent();
     int DownloadWebTracks();
     int DownloadTrack(TrackInfo& track);
@@ -333,18 +333,26 @@ private:
         DownloadItem item;
         std::shared_ptr<CDownloadThread> thread;
         unsigned key = 0;
-        bool starting = false;  // its start waits for the service's reply: it holds a place
+        bool starting = false;      // its start waits for the service's reply: it holds a place
+        unsigned failedStarts = 0;  // starts in a row that ended without a download
+        ULONGLONG retryAt = 0;      // a "failed" item: when the monitor may try it again (GetTickCount64)
     };
-    enum class StartResult { Started, NoPlace, NoUrl };
+    // Started: its download runs. NoPlace: the limit was reached, nothing changed. Failed: it was
+    // tried and ended without a download, the item is "failed" now. Skipped: it is gone, runs or
+    // is being started already.
+    enum class StartResult { Started, NoPlace, Failed, Skipped };
     unsigned AppendDownload(const DownloadItem& item);
-    // Appends a "readying" item for the track and its row; 0 (nothing added) when an item of the
-    // track that is not complete is in the list.
+    // The item a road downloads the track with: a new "readying" item with its row, or the
+    // track's own "failed" item, which is started again; 0 (nothing to start) when the track has
+    // another item that is not complete.
     unsigned AppendTrackDownload(const TrackInfo& track);
-    // Starts the item (it holds a place while the service is asked for the URL). byMonitor: the
-    // monitor's own start, which goes on to the next item itself when this one does not start.
-    StartResult StartDownload(unsigned key, const TrackInfo* source, TrackInfo* record = nullptr,
-                              bool byMonitor = false);
-    // A new item for the track, started: true when it runs, its thread's record in record.
+    // Starts the item (it holds a place while the service is asked for the URL).
+    StartResult StartDownload(unsigned key, const TrackInfo* source, TrackInfo* record = nullptr);
+    // A start the user asked for (a road or the status icon; UI thread), its row shown after it.
+    // Without a free place an item the user had stopped waits for the user ("waiting"); any
+    // other waits for the monitor ("readying").
+    StartResult StartForUser(unsigned key, const TrackInfo* source, TrackInfo* record = nullptr);
+    // The track's download started by a road: true when it runs, its thread's record in record.
     bool StartTrackDownload(const TrackInfo& source, TrackInfo& record);
     // Downloads the track at a row of a playlist (the list menu's "下载"), read under the lock and
     // its record found again after the service call.
@@ -353,10 +361,14 @@ private:
     static void NoteDownloadIn(TrackInfo& target, const TrackInfo& record);
     DownloadEntry* FindDownload(unsigned key);
     int RunningDownloadsLocked() const;
-    bool IsTrackDownloadingLocked(const std::wstring& trackId) const;
+    // The track's item that is not complete, or null.
+    const DownloadEntry* UnfinishedDownloadLocked(const std::wstring& trackId) const;
     void LocateTrackLocked(const TrackInfo* track, int& playList, int& row) const;
     unsigned DownloadMonitorThread(FormWorker& worker);
-    void StartWaitingDownloads();
+    // Gives free places to the items that wait for one (monitor thread); true when it tried any.
+    bool StartWaitingDownloads();
+    // Shows an item's texts and status icon in its row (UI thread).
+    void ShowDownloadRow(unsigned key);
     void ShowDownloadRows();
     void OnDownloadStatusClick(int row);
     void DeleteDownload(int row);
@@ -530,8 +542,7 @@ private:
     // The download list (under m_sharedLock); row i of "ListDownloadManage" shows entry i.
     std::vector<DownloadEntry> m_downloads;
     unsigned m_nextDownloadKey = 1;
-    std::atomic<bool> m_downloadPlaceFreed{false};  // the monitor starts "readying" items
-    bool m_downloadListUnread = false;              // "Dmanage" not read in full: set aside before replaced
+    bool m_downloadListUnread = false;  // "Dmanage" not read in full: set aside before replaced
     std::shared_ptr<CWebBrowserBase> m_browser;
     std::shared_ptr<CClientThread> m_clientThread;
     std::string m_macAddress;

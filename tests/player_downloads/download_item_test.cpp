@@ -56,6 +56,7 @@ TEST(DownloadItem, EachStatusHasItsIconAndACompleteRowNone) {
     EXPECT_EQ(DownloadStatusIcon(L"downloading"), kRunningIcon);
     EXPECT_EQ(DownloadStatusIcon(L"pause"), kPausedIcon);
     EXPECT_EQ(DownloadStatusIcon(L"waiting"), kWaitingIcon);
+    EXPECT_EQ(DownloadStatusIcon(L"failed"), kPausedIcon);  // a start that failed: start it again
     EXPECT_EQ(DownloadStatusIcon(L"complete"), std::wstring());
     EXPECT_EQ(DownloadStatusIcon(L"Waiting"), std::wstring());  // words are compared exactly
     EXPECT_EQ(DownloadStatusIcon(L""), std::wstring());
@@ -339,12 +340,13 @@ TEST(IsDownloadedFileWhole, OnlyAFinishedFileInItsKeptPlace) {
 }
 
 // Read back "waiting", an item whose file is whole is complete and shows so; any other shows
-// that nothing moves, unless it never ran.
+// that nothing moves, unless it never ran or its last start failed, which it keeps saying.
 TEST(SettleReadBackItem, WholeFilesAreCompleteTheRestStandsStill) {
     const std::wstring folder = testfiles::FreshDir(L"dlsettle");
     ASSERT_TRUE(testfiles::WriteAll(folder + L"\\A.mp3", std::string(4096, 'a')));
     const std::wstring done = L"\u5DF2\u5B8C\u6210";
     const std::wstring notStarted = L"\u672A\u5F00\u59CB";
+    const std::wstring startFailed = L"\u542F\u52A8\u5931\u8D25";  // "启动失败"
     const struct {
         const char* what;
         const wchar_t* file;
@@ -354,6 +356,7 @@ TEST(SettleReadBackItem, WholeFilesAreCompleteTheRestStandsStill) {
         {"its file is whole", L"A.mp3", L"35KB/s", L"complete", done, L""},
         {"its file is not", L"B.mp3", L"35KB/s", L"waiting", L"41%", L"0KB/s"},
         {"it never ran", L"", notStarted, L"waiting", L"41%", notStarted},
+        {"its last start failed", L"", startFailed, L"waiting", L"41%", startFailed},
     };
     for (const auto& c : cases) {
         DownloadItem item = Named(L"1", L"A", L"waiting", folder.c_str(), c.file);

@@ -5,10 +5,12 @@
 // waiting download starts when a pause frees its place; two tracks of one name get files of their
 // own; downloads cut by the server resume to whole files; a download running at the close
 // resumes after a new start; an end of the session that the player outlives keeps the list and
-// its rows; an item kept from another download folder leaves the new folder's files alone; as
-// the stand-in's request log and the download folder show.
+// its rows; an item kept from another download folder leaves the new folder's files alone; a
+// start that failed is tried again, by its icon and by itself; as the stand-in's request log, the
+// download folder and the rows' icons show.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -182,6 +184,20 @@ public:
         EXPECT_LT(x, m_list.right - 8);  // also clear of a vertical bar
         ClickAt(m_main, x, y);
         ::Sleep(400);
+    }
+    // Whether a row's status icon shows, as the screen has it now, the colour (0x00RRGGBB) that
+    // only one of the icons has: the green of the one that starts a download again, the blue of
+    // the one that pauses it.
+    bool IconShows(int row, DWORD colour) const {
+        const LONG top = m_list.top + 24 + 25 * row;
+        const RECT icon = {m_list.left + 596, top, m_list.left + 614, top + 20};
+        auto alike = [](DWORD a, DWORD b, int shift) {
+            return std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) <= 16;
+        };
+        for (DWORD pixel : ClientPixels(m_main, icon)) {
+            if (alike(pixel, colour, 16) && alike(pixel, colour, 8) && alike(pixel, colour, 0)) return true;
+        }
+        return false;
     }
 
 private:
@@ -598,6 +614,78 @@ TEST(PlayerDownloadsE2E, AKeptDownloadResumedInANewFolderLeavesTheFilesThereAlon
     EXPECT_EQ(saved[0].FileName, L"A (2).mp3");
     for (const wchar_t* name : {L"Set.ini", L"Dmanage"}) ::DeleteFileW(DataFile(name).c_str());
     testfiles::RemoveTree(oldFolder);
+    testfiles::RemoveTree(folder);
+}
+
+const DWORD kStartIconGreen = 0x3CB04A;  // xz_ks.png: start it again
+const DWORD kPauseIconBlue = 0x2D7CC9;   // xz_zt.png: pause it
+
+size_t DownloadUrlCalls() { return standin::RequestsMatching("GetTrackDownUrl").size(); }
+
+// As a user found it: the track that plays is downloaded ("下载") while the service answers the
+// download-URL call with errors (status 500) twice, and then is well again. The row shows the
+// icon that starts the download again; a click on it asks again (in vain the second time); the
+// player asks again by itself a while later, and the file comes whole. The list kept at the exit
+// holds the item, which a new start shows complete.
+TEST(PlayerDownloadsE2E, AStartThatFailedIsTriedAgainByItsIconAndByItself) {
+    standin::Reset();
+    const std::wstring folder = testfiles::FreshDir(L"e2efailedstart");
+    SeedDataFolder({}, {}, folder, 1, "b=1\r\n");
+    ::DeleteFileW(DataFile(L"Dmanage").c_str());
+    ASSERT_TRUE(WritePlayListFile(DataFile(L"PLDefault"), {"1002"}));
+    ASSERT_EQ(standin::Control("behave", "prefix=" + standin::Escape("/api/rest/?method=Sylk42.Track.GetTrackDownUrl") +
+                                             "&b=status%3D500&count=2"),
+              "ok");
+    const std::wstring program = PrepareProgramFolder(L"failedstart") + L"VelaMusic.exe";
+    const std::vector<LayoutChange> myMusic = {{L"VLMyMusic", L"visible", L"true"}};
+    // The window hides "BtnPush", so the buttons left of it sit further right than laid out.
+    const std::vector<LayoutChange> playBar = {{L"VLMyMusic", L"visible", L"true"}, {L"BtnPush", L"visible", L"false"}};
+
+    PlayerProcess player;
+    HWND main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartPlayer(player, program, main));
+    DownloadsView view(program, main);
+    ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabPlayList", myMusic));
+    ::Sleep(300);
+    RECT row = {};
+    ASSERT_TRUE(ListRowRect(program, kMainLayout, main, L"ListPlayList", 1, 0, row, myMusic));
+    DoubleClickAt(main, (row.left + row.right) / 2, (row.top + row.bottom) / 2);
+    ASSERT_TRUE(WaitFor([] { return PlayUrlRequests() == std::vector<std::string>{"1002"}; }, 15000));
+    ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnToDown", playBar));
+    ASSERT_TRUE(WaitFor([] { return DownloadUrlCalls() == 1; }, 5000));
+    ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabDownManage", myMusic));
+    EXPECT_TRUE(WaitFor([&] { return view.IconShows(0, kStartIconGreen); }, 3000)) << "no icon to start it again";
+    SaveScreenshot(ResultFile(L"player-downloads-start-failed.bmp"));
+
+    view.ClickIcon(0, 6);  // try again: the service fails once more
+    ASSERT_TRUE(WaitFor([] { return DownloadUrlCalls() == 2; }, 5000)) << "the click did not ask again";
+    ::Sleep(500);
+    EXPECT_TRUE(view.IconShows(0, kStartIconGreen));
+    EXPECT_FALSE(testfiles::Exists(folder + L"\\track 1002.mp3_0"));
+
+    // The service is well again: the player asks by itself, after a pause.
+    std::string bytes;
+    ASSERT_TRUE(WaitForFile(folder + L"\\track 1002.mp3", 40000, &bytes)) << DownloadUrlCalls() << " calls";
+    EXPECT_TRUE(bytes == standin::TrackFileBytes("1002"));
+    EXPECT_EQ(DownloadUrlCalls(), 3u);
+
+    ::PostMessageW(main, VelaUI::WM_TRAYMENU_EXIT, 0, 0);
+    ASSERT_TRUE(player.WaitForExit(30000));
+    std::vector<VelaUI::DownloadItem> saved;
+    ASSERT_TRUE(VelaUI::LoadDownloadItems(DataFile(L"Dmanage"), saved));
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].TrackID, L"1002");
+    EXPECT_EQ(saved[0].Status, L"waiting");
+    EXPECT_EQ(saved[0].Progress, L"\u5DF2\u5B8C\u6210");  // "已完成"
+
+    PlayerProcess again;
+    ASSERT_NO_FATAL_FAILURE(StartPlayer(again, program, main));
+    DownloadsView shown(program, main);
+    EXPECT_FALSE(shown.IconShows(0, kStartIconGreen));  // complete: no icon
+    EXPECT_FALSE(shown.IconShows(0, kPauseIconBlue));
+    ::PostMessageW(main, VelaUI::WM_TRAYMENU_EXIT, 0, 0);
+    ASSERT_TRUE(again.WaitForExit(30000));
+    for (const wchar_t* name : {L"Set.ini", L"PLDefault", L"Dmanage"}) ::DeleteFileW(DataFile(name).c_str());
     testfiles::RemoveTree(folder);
 }
 

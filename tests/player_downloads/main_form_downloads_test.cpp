@@ -4,9 +4,11 @@
 // size, the row icons (pause, resume, wait, delete), a download that fails, tracks of one name,
 // one track downloaded once at a time, a changed download folder, the web page's download request
 // through window.external, "Dmanage" across a close and a new start (whole files complete again),
-// also when it cannot be read in full, and an end of the session that the window outlives.
+// also when it cannot be read in full, an end of the session that the window outlives, and starts
+// that fail (each road's, the monitor's), which leave rows that start again.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,9 @@ using VelaUI::DownloadItem;
 namespace {
 
 const wchar_t kDone[] = L"\u5DF2\u5B8C\u6210";  // "已完成"
+const wchar_t kReady[] = L"\u51C6\u5907\u4E2D";              // "准备中"
+const wchar_t kStartFailed[] = L"\u542F\u52A8\u5931\u8D25";  // "启动失败"
+const char kDownUrlCall[] = "/api/rest/?method=Sylk42.Track.GetTrackDownUrl";
 const wchar_t kIconRunning[] = L"file='xz_zt.png' source='0,0,18,25'";
 const wchar_t kIconPaused[] = L"file='xz_ks.png' source='0,0,18,25'";
 const wchar_t kIconWaiting[] = L"file='xz_dd.png' source='0,0,18,25'";
@@ -157,6 +162,16 @@ protected:
     }
 
     std::wstring Target(const wchar_t* name) const { return folder_ + L"\\" + name + L".mp3"; }
+
+    // The service's next count answers to the download-URL call (0: all of them until healed)
+    // fail: errors (status 500), or with a stand-in behaviour given.
+    void FailDownloadUrls(int count, const std::string& behaviour = "status=500") {
+        ASSERT_EQ(standin::Control("behave", "prefix=" + standin::Escape(kDownUrlCall) + "&b=" +
+                                                 standin::Escape(behaviour) + "&count=" + std::to_string(count)),
+                  "ok");
+    }
+    void HealDownloadUrls() { ASSERT_EQ(standin::Control("behave", "clear=1"), "cleared"); }
+    size_t DownloadUrlRequests() { return standin::RequestsMatching("GetTrackDownUrl").size(); }
 
     std::wstring folder_;
 };
@@ -348,7 +363,7 @@ TEST_F(MainDownloadsTest, AtTheDefaultSizeEveryColumnOfARowIsInView) {
 }
 
 // Limit 1. A "readying" item starts as soon as a place goes free, by a pause or a delete as by a
-// completion; a track the service gives no URL for stays "readying" and holds up nobody.
+// completion; a track the service gives no URL for turns "failed" and holds up nobody.
 TEST_F(MainDownloadsTest, QueuedItemsStartWheneverAPlaceFrees) {
     SeedPlayList({Track("1002", "Blue in Green", "Miles"), Track("9999", "Nowhere", "Nobody"),
                   Track("1003", "So What", "Miles"), Track("1004", "Freddie", "Miles")});
@@ -364,7 +379,7 @@ TEST_F(MainDownloadsTest, QueuedItemsStartWheneverAPlaceFrees) {
     ClickIcon(0, VelaUI::kRowStatusIcon);  // pause: the place goes to the first item with a URL
     EXPECT_EQ(Status(0), L"pause");
     ASSERT_TRUE(WaitStatus(2, L"downloading", 2 * kPeriodMs));
-    EXPECT_EQ(Status(1), L"readying");
+    EXPECT_EQ(Status(1), L"failed");
     EXPECT_EQ(Status(3), L"readying");
     EXPECT_EQ(form->GetRunningDownloads(), 1);
 
@@ -372,7 +387,7 @@ TEST_F(MainDownloadsTest, QueuedItemsStartWheneverAPlaceFrees) {
     ASSERT_EQ(Items().size(), 3u);
     ASSERT_TRUE(WaitStatus(2, L"complete", 2 * kPeriodMs + 15000));
     EXPECT_EQ(Items()[2].TrackID, L"1004");
-    EXPECT_EQ(Status(1), L"readying");
+    EXPECT_EQ(Status(1), L"failed");
     EXPECT_EQ(Status(0), L"pause");
     EXPECT_TRUE(testfiles::ReadAll(Target(L"Freddie")) == standin::TrackFileBytes("1004"));
 }
@@ -622,24 +637,27 @@ TEST_F(MainDownloadsTest, ATrackIsDownloadedOnceAtATime) {
     EXPECT_EQ(Items()[1].TrackID, L"1002");
 }
 
-// Limit 1: D runs and R waits for a place ("readying"). D is paused, and before the monitor's next
-// pass a start takes the free place while it asks the service for a URL, slowly and in vain: the
-// monitor finds no place meanwhile. When that start ends without a download, R gets the place.
+// Limit 1: D runs, slowly, and R waits for a place ("readying"). The limit grows to two while the
+// monitor is held out (the test holds the shared lock, which the window's own thread takes again
+// freely), and a start takes the new place before the monitor can give it to R: it asks the
+// service for a URL in vain. When that start has ended without a download, R gets the place.
 TEST_F(MainDownloadsTest, AStartThatEndsWithoutADownloadGivesItsPlaceToTheWaitingItem) {
     SeedPlayList({Track("1002", "D", "Miles"), Track("1003", "R", "Miles"), Track("9999", "Nowhere", "Nobody")});
-    standin::SetTrackFile("1002", 400000, {}, "slow=40000");
+    standin::SetTrackFile("1002", 400000, {}, "slow=10000");  // 40 s: D holds its place throughout
     ASSERT_NO_FATAL_FAILURE(DownloadTheFirstTwoAtTheLimit());
-    // The next URL request, for a track the service has none for, answers after more than a period.
-    ASSERT_EQ(standin::Control("behave", "prefix=" + standin::Escape("/api/rest/?method=Sylk42.Track.GetTrackDownUrl") +
-                                             "&b=delay%3D" + std::to_string(kPeriodMs + 500) + "&count=1"),
-              "ok");
-    ClickIcon(0, VelaUI::kRowStatusIcon);  // pause D: a place is free
-    DownloadPlaying(2);
-    ASSERT_EQ(Items().size(), 3u);
-    EXPECT_EQ(Status(2), L"readying");  // no URL came
+    {
+        VelaUI::VelaMainForm::SharedGuard holdTheMonitor(form->SharedLock());
+        WriteSettings("[Option]\r\nf=" + testfiles::Narrow(folder_) + "\r\ng=2\r\n[CloseSet]\r\nb=1\r\n");
+        ::SendMessageW(hWnd, VelaUI::WM_OPTION_SAVED, 0, 0);  // as the options dialog's OK does
+        DownloadPlaying(2);
+        ASSERT_EQ(Items().size(), 3u);
+        EXPECT_EQ(DownloadUrlRequests(), 2u);
+        EXPECT_EQ(Status(2), L"failed");  // asked in vain
+        EXPECT_EQ(Status(1), L"readying");
+    }
     EXPECT_TRUE(WaitStatus(1, L"downloading", 3 * kPeriodMs))
         << "R stayed " << testfiles::Narrow(Status(1)) << "; running: " << form->GetRunningDownloads();
-    EXPECT_EQ(Status(0), L"pause");
+    EXPECT_EQ(Status(0), L"downloading");
 }
 
 // An item whose file is whole comes back complete after a new start: "已完成", no speed, no status
@@ -889,6 +907,218 @@ TEST_F(MainDownloadsTest, DmanageKeepsTheListAcrossAClose) {
     CloseWith(WM_CLOSE);
     EXPECT_FALSE(testfiles::Exists(DataFile(L"Dmanage")));
     EXPECT_TRUE(testfiles::Exists(Target(L"One")));
+}
+
+// The roads by which the user starts the download of the playlist's track "A" (1002).
+enum class Road { Button, Page, Menu, Icon };
+
+// Takes a road as the user does: "BtnToDown" while the track plays, the client page's request,
+// the track list menu's "下载" on its row, the status icon of its item (the first row).
+class DownloadRoadsTest : public MainDownloadsTest {
+protected:
+    // The window opened and ready for the road: the downloads view for the status icon, the
+    // track's row selected in the shown track list for the menu.
+    void OpenFor(Road road) {
+        Open();
+        if (road == Road::Icon) {
+            ShowDownloads();
+        } else if (road == Road::Page) {
+            ASSERT_NE(form->GetWebBrowser(), nullptr);
+            webtest::AnnounceDocument(*form->GetWebBrowser(), VelaUI::ClientPageUrl());
+        } else if (road == Road::Menu) {
+            Click(L"BtnTabMyMusic");
+            Click(L"BtnTabPlayList");
+            form->SelectPlayList(0, true);
+            ASSERT_EQ(List(L"ListPlayList")->GetCount(), 1);
+            List(L"ListPlayList")->SelectItem(0);
+            ASSERT_EQ(List(L"ListPlayList")->GetCurSel(), 0);
+        }
+    }
+    void Take(Road road) {
+        switch (road) {
+            case Road::Button:
+                DownloadPlaying(0);
+                break;
+            case Road::Page: {
+                webtest::Args args;
+                args.Int(3).Text(L"1002").Text(L"A").Text(L"Miles").Text(L"Album").Int(0).Int(0).Int(1);
+                ASSERT_EQ(webtest::CallExternal(form->GetWebBrowser(), L"TrackSelect", args), S_OK);
+                // Handled once the message it posted is out of the queue.
+                ASSERT_TRUE(PumpUntil([] {
+                    MSG pending;
+                    return !::PeekMessageW(&pending, nullptr, VelaUI::WM_WEB_DOWNLOAD, VelaUI::WM_WEB_DOWNLOAD,
+                                           PM_NOREMOVE);
+                }));
+                break;
+            }
+            case Road::Menu:
+                form->GetManager().SendNotify(List(L"ListPlayList"), L"menu_PlayList", 3);
+                break;
+            case Road::Icon:
+                ClickIcon(0, VelaUI::kRowStatusIcon);
+                break;
+        }
+    }
+};
+
+// A start that ends without a download, on any road, leaves a row that says so ("启动失败") and
+// shows the icon that starts it again; nothing holds a place. The service answers with an error,
+// or (on the first road) later than the window waits. Once it answers, the same road starts the
+// same item: the status icon, and the roads that add a track, which do not add it a second time
+// (one track, one item) but start its failed item again.
+TEST_F(DownloadRoadsTest, AFailedStartLeavesARowThatSaysSoAndTheRoadStartsItAgain) {
+    const struct {
+        const char* what;
+        Road road;
+        const char* failure;      // how the service fails the URL call
+        const wchar_t* progress;  // shown before and after the failed start
+    } roads[] = {
+        {"BtnToDown", Road::Button, "delay=6000", kReady},
+        {"the page's request", Road::Page, "status=500", kReady},
+        {"the track list menu", Road::Menu, "status=500", kReady},
+        {"the status icon of an item read back", Road::Icon, "status=500", L"12%"},
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.what);
+        standin::Reset();
+        testfiles::RemoveTree(folder_);
+        folder_ = testfiles::FreshDir(L"maindownloads");
+        WriteSettings("[Option]\r\nf=" + testfiles::Narrow(folder_) + "\r\ng=1\r\n[CloseSet]\r\nb=1\r\n");
+        ::DeleteFileW(DataFile(L"Dmanage").c_str());
+        SeedPlayList({Track("1002", "A", "Miles")});
+        if (r.road == Road::Icon) {
+            ASSERT_TRUE(VelaUI::SaveDownloadItems(DataFile(L"Dmanage"), {Waiting(L"1002", L"A", L"12%")}));
+        }
+        ASSERT_NO_FATAL_FAILURE(OpenFor(r.road));
+        {
+            // The monitor makes no pass meanwhile (the window's own thread takes the lock again
+            // freely): what the row shows is the road's own doing.
+            VelaUI::VelaMainForm::SharedGuard holdTheMonitor(form->SharedLock());
+            ASSERT_NO_FATAL_FAILURE(FailDownloadUrls(0, r.failure));
+            ASSERT_NO_FATAL_FAILURE(Take(r.road));
+            ASSERT_EQ(Items().size(), 1u);
+            EXPECT_EQ(DownloadUrlRequests(), 1u);
+            EXPECT_EQ(Status(0), L"failed");
+            EXPECT_EQ(RowText(0, 3), r.progress);
+            EXPECT_EQ(RowText(0, 5), kStartFailed);
+            EXPECT_EQ(RowIcon(0), kIconPaused);  // start it again
+            EXPECT_EQ(form->GetRunningDownloads(), 0);
+            if (r.road == Road::Button) {
+                EXPECT_FALSE(Control(L"BtnToDown")->IsEnabled());
+            }
+
+            ASSERT_NO_FATAL_FAILURE(HealDownloadUrls());
+            ASSERT_NO_FATAL_FAILURE(Take(r.road));
+            EXPECT_EQ(Items().size(), 1u);
+            EXPECT_EQ(DownloadUrlRequests(), 2u);
+            EXPECT_EQ(Status(0), L"downloading");
+            EXPECT_EQ(RowIcon(0), kIconRunning);
+            EXPECT_EQ(form->GetRunningDownloads(), 1);
+        }
+        if (r.road == Road::Menu) {
+            VelaUI::VelaMainForm::SharedGuard guard(form->SharedLock());
+            EXPECT_TRUE(form->GetPlayList(0)->tracks[0].IsDownloading);
+        }
+        EXPECT_TRUE(WaitStatus(0, L"complete", 15000));
+        EXPECT_TRUE(testfiles::ReadAll(Target(L"A")) == standin::TrackFileBytes("1002"));
+        CloseWith(WM_CLOSE);
+    }
+}
+
+// As a user found it: "BtnToDown" on the playing track while the service answers the URL call
+// with errors, and then answers again. The row says that the start failed; the monitor asks
+// again by itself, first after a pause, then after a longer one (a failing service is not asked
+// over and over), and the download runs to its end.
+TEST_F(MainDownloadsTest, TheMonitorTriesAFailedStartAgainAfterPausesThatGrow) {
+    SeedPlayList({Track("1002", "A", "Miles")});
+    Open();
+    ShowDownloads();
+    ASSERT_NO_FATAL_FAILURE(FailDownloadUrls(2));
+    const ULONGLONG clicked = ::GetTickCount64();
+    DownloadPlaying(0);
+    ASSERT_EQ(Status(0), L"failed");
+    EXPECT_EQ(RowText(0, 3), kReady);
+    EXPECT_EQ(RowText(0, 5), kStartFailed);
+    EXPECT_EQ(RowIcon(0), kIconPaused);
+
+    ASSERT_TRUE(PumpUntil([&] { return DownloadUrlRequests() >= 2; }, 30000));
+    EXPECT_GE(::GetTickCount64() - clicked, 5000u) << "asked again at once";
+    ASSERT_TRUE(PumpUntil([&] { return DownloadUrlRequests() >= 3; }, 40000));
+    EXPECT_GE(::GetTickCount64() - clicked, 15000u) << "the second pause was not longer";
+    ASSERT_TRUE(WaitStatus(0, L"complete", 15000)) << testfiles::Narrow(Status(0));
+    EXPECT_EQ(DownloadUrlRequests(), 3u);
+    EXPECT_TRUE(testfiles::ReadAll(Target(L"A")) == standin::TrackFileBytes("1002"));
+}
+
+// Limit 1. The monitor's own start of a waiting item that fails leaves its row "failed" too.
+// Asked to start while no place is free, the failed item waits for one as a new item does
+// ("readying"), and gets the next one that frees.
+TEST_F(MainDownloadsTest, AFailedItemAskedToStartWithoutAPlaceGetsTheNextOne) {
+    SeedPlayList({Track("1002", "D", "Miles"), Track("1003", "R", "Miles")});
+    standin::SetTrackFile("1002", 400000, {}, "slow=40000");
+    ASSERT_NO_FATAL_FAILURE(DownloadTheFirstTwoAtTheLimit());
+    ASSERT_NO_FATAL_FAILURE(FailDownloadUrls(0));
+    ClickIcon(0, VelaUI::kRowStatusIcon);  // pause D: the monitor gives its place to R, in vain
+    ASSERT_TRUE(WaitStatus(1, L"failed", 3 * kPeriodMs)) << testfiles::Narrow(Status(1));
+    ASSERT_TRUE(PumpUntil([&] { return RowIcon(1) == kIconPaused; }, kPeriodMs));
+    EXPECT_EQ(RowText(1, 3), kReady);
+    EXPECT_EQ(RowText(1, 5), kStartFailed);
+    {
+        // The monitor, which tries R again after a while, is held out from a moment when it has no
+        // start under way (none holds a place).
+        std::unique_lock<std::recursive_mutex> holdTheMonitor(form->SharedLock());
+        while (form->GetRunningDownloads() != 0) {
+            holdTheMonitor.unlock();
+            Pump(20);
+            holdTheMonitor.lock();
+        }
+        ASSERT_NO_FATAL_FAILURE(HealDownloadUrls());
+        const size_t asked = DownloadUrlRequests();
+        ClickIcon(0, VelaUI::kRowStatusIcon);  // D resumes and takes the place
+        ASSERT_EQ(Status(0), L"downloading");
+        ClickIcon(1, VelaUI::kRowStatusIcon);  // no place for R
+        EXPECT_EQ(Status(1), L"readying");
+        EXPECT_EQ(RowIcon(1), kIconRunning);
+        EXPECT_EQ(DownloadUrlRequests(), asked + 1) << "R was asked for without a place";
+    }
+    ClickIcon(0, VelaUI::kRowStatusIcon);  // pause D again: R starts
+    EXPECT_TRUE(WaitStatus(1, L"downloading", 2 * kPeriodMs)) << testfiles::Narrow(Status(1));
+    EXPECT_EQ(Status(0), L"pause");
+}
+
+// An item whose start failed is kept across a close like every other ("waiting" in "Dmanage",
+// its texts as they were) and comes back waiting for its status icon, still saying that its last
+// start failed; nothing starts it by itself.
+TEST_F(MainDownloadsTest, AFailedItemIsKeptAcrossAClose) {
+    SeedPlayList({Track("1002", "A", "Miles")});
+    Open();
+    ASSERT_NO_FATAL_FAILURE(FailDownloadUrls(0));
+    DownloadPlaying(0);
+    ASSERT_EQ(Status(0), L"failed");
+    CloseWith(WM_CLOSE);
+    std::vector<DownloadItem> saved;
+    ASSERT_TRUE(VelaUI::LoadDownloadItems(DataFile(L"Dmanage"), saved));
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].TrackID, L"1002");
+    EXPECT_EQ(saved[0].Status, L"waiting");
+    EXPECT_EQ(saved[0].Progress, kReady);
+    EXPECT_EQ(saved[0].Speed, kStartFailed);
+
+    ASSERT_NO_FATAL_FAILURE(HealDownloadUrls());
+    const size_t asked = DownloadUrlRequests();
+    Open();
+    ShowDownloads();
+    ASSERT_EQ(Items().size(), 1u);
+    EXPECT_EQ(Status(0), L"waiting");
+    EXPECT_EQ(RowIcon(0), kIconWaiting);
+    EXPECT_EQ(RowText(0, 3), kReady);
+    EXPECT_EQ(RowText(0, 5), kStartFailed);
+    Pump(kPeriodMs);
+    EXPECT_EQ(DownloadUrlRequests(), asked);
+    ClickIcon(0, VelaUI::kRowStatusIcon);
+    EXPECT_EQ(Status(0), L"downloading");
+    ASSERT_TRUE(WaitStatus(0, L"complete", 15000));
+    EXPECT_TRUE(testfiles::ReadAll(Target(L"A")) == standin::TrackFileBytes("1002"));
 }
 
 }  // namespace
