@@ -5,6 +5,7 @@
 #include <cwctype>
 
 #include "rest_request.h"
+#include "win_owners.h"
 
 namespace VelaUI {
 
@@ -172,12 +173,11 @@ std::vector<std::wstring> FilesMatching(const std::wstring& folder, const std::w
     std::vector<std::wstring> files;
     const std::wstring search = WithoutTrailingSeparators(folder) + L"\\" + pattern;
     WIN32_FIND_DATAW found;
-    HANDLE handle = ::FindFirstFileW(search.c_str(), &found);
-    if (handle == INVALID_HANDLE_VALUE) return files;
+    CScopedFind handle(::FindFirstFileW(search.c_str(), &found));
+    if (!handle.IsValid()) return files;
     do {
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) files.push_back(found.cFileName);
-    } while (::FindNextFileW(handle, &found));
-    ::FindClose(handle);
+    } while (::FindNextFileW(handle.Get(), &found));
     return files;
 }
 
