@@ -474,6 +474,11 @@ void VelaMainForm::OnClick(UINotify& msg) {
 
 // ---- Closing ---------------------------------------------------------------------------------
 
+bool VelaMainForm::DialogRuns() const {
+    // Disabled, and not only by the window's own wait for the online playlists.
+    return !::IsWindowEnabled(m_hWnd) && !(m_onlineWaiting && UIToolkit::DisabledHolds(m_hWnd) == 1);
+}
+
 bool VelaMainForm::CloseWhenEnabled() {
     bool ready = true;
     if (m_waitingForUpdater) {
@@ -481,10 +486,10 @@ bool VelaMainForm::CloseWhenEnabled() {
         if (m_endUpdaterWait.IsValid()) ::SetEvent(m_endUpdaterWait.Get());
         ready = false;
     }
-    if (!::IsWindowEnabled(m_hWnd)) {
+    if (DialogRuns()) {
         // A modal dialog of this window runs its loop on this thread: destroying the window now
         // would return that loop into a deleted form. End the dialogs and try again once they
-        // are gone.
+        // are gone. (The window's own wait for the online playlists ends with the close.)
         ::EnumThreadWindows(::GetCurrentThreadId(), &EndModalDialog, reinterpret_cast<LPARAM>(m_hWnd));
         ready = false;
     }
@@ -507,6 +512,7 @@ LRESULT VelaMainForm::OnClose(bool& handled) {
         m_command = PlayerCommand();
     }
     RequestWorkersStop();
+    EndOnlineWait();
     if (m_commandEvent != nullptr) ::SetEvent(m_commandEvent);
     if (m_timer != 0) {
         ::KillTimer(m_hWnd, kMainTimerId);
@@ -544,6 +550,8 @@ void VelaMainForm::RequestWorkersStop() {
     m_statWorker.RequestStop();
     m_commandWorker.RequestStop();
     m_monitorWorker.RequestStop();
+    m_onlineWorker.RequestStop();
+    CancelOnlineJob();  // ends the request it waits for
 }
 
 void VelaMainForm::EndWorkers() {
@@ -557,6 +565,7 @@ void VelaMainForm::EndWorkers() {
     bool ended = m_commandWorker.Stop(timeLeft());
     ended = m_monitorWorker.Stop(timeLeft()) && ended;
     ended = m_statWorker.Stop(timeLeft()) && ended;
+    ended = m_onlineWorker.Stop(timeLeft()) && ended;
     ended = m_trayIconWorker.Stop(timeLeft()) && ended;
     m_workersEnded = ended;
     if (m_audio && !m_commandWorker.IsRunning()) m_audio->SetAbort(FALSE);
@@ -610,7 +619,8 @@ void VelaMainForm::OnDestroy() {
         RequestWorkersStop();
         StopWebPage();
         m_workersEnded = !m_commandWorker.IsRunning() && !m_monitorWorker.IsRunning() &&
-                         !m_statWorker.IsRunning() && !m_trayIconWorker.IsRunning();
+                         !m_statWorker.IsRunning() && !m_trayIconWorker.IsRunning() &&
+                         !m_onlineWorker.IsRunning();
     }
     ::PostQuitMessage(0);
 }
