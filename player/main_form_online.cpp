@@ -285,9 +285,10 @@ unsigned VelaMainForm::OnlineListsThread(FormWorker& worker) {
 bool VelaMainForm::OnlineJobCancelled() const { return ::WaitForSingleObject(m_onlineCancel.Get(), 0) == WAIT_OBJECT_0; }
 
 void VelaMainForm::RunOnlineJob(const OnlineJob& job) {
-    // Each request on its own bound; one that is given up (a newer job, a sign-out, the close)
-    // ends at once, and so does every one after it.
-    CHttpThreadLimits cancelEndsRequests(m_onlineCancel.Get());
+    // The window waits for these requests, each on its own bound: its answer must begin soon
+    // and then come at a steady pace, however long. One that is given up (a newer job, a
+    // sign-out, the close) ends at once, and so does every one after it.
+    CHttpThreadLimits paced(m_onlineCancel.Get(), HttpExchangeBound::kPaced);
     const unsigned round = job.round;
     // One playlist's tracks, handed to the UI thread. A call that fails with an exception is one
     // whose answer did not come; the playlists after it are asked for all the same.

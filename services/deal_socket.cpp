@@ -1,7 +1,8 @@
 #include "deal_socket.h"
 
-#include <ws2tcpip.h>
+#include <vector>
 
+#include "host_lookup.h"
 #include "http_socket.h"
 
 namespace {
@@ -50,17 +51,17 @@ bool CDealSocket::WaitReady(SOCKET s, bool forWrite, DWORD timeoutMs) const {
 
 SOCKET CDealSocket::Connect(const std::string& host, int port) const {
     if (host.empty() || port <= 0 || port > 65535) return INVALID_SOCKET;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return INVALID_SOCKET;
+    // A resolver that hangs is waited for no longer than a connect, and not past a stop.
+    std::vector<HostAddress> found;
+    if (LookUpHost(host, AF_UNSPEC, static_cast<unsigned short>(port), kConnectTimeoutMs, [this] { return Stopped(); },
+                   found) != HostLookupResult::kFound) {
+        return INVALID_SOCKET;
+    }
     SOCKET connected = INVALID_SOCKET;
-    for (addrinfo* a = found; a && connected == INVALID_SOCKET && !Stopped(); a = a->ai_next) {
-        CDownloadSocket s(socket(a->ai_family, a->ai_socktype, a->ai_protocol));
+    for (auto a = found.begin(); a != found.end() && connected == INVALID_SOCKET && !Stopped(); ++a) {
+        CDownloadSocket s(socket(a->family, a->socketType, a->protocol));
         if (!s.IsValid() || !SetBlocking(s.Get(), false)) continue;
-        if (connect(s.Get(), a->ai_addr, static_cast<int>(a->ai_addrlen)) != 0) {
+        if (connect(s.Get(), reinterpret_cast<const sockaddr*>(&a->address), a->length) != 0) {
             if (WSAGetLastError() != WSAEWOULDBLOCK) continue;
             if (!WaitReady(s.Get(), true, kConnectTimeoutMs)) continue;
             int error = 0;
@@ -76,7 +77,6 @@ SOCKET CDealSocket::Connect(const std::string& host, int port) const {
         setsockopt(s.Get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
         connected = s.Release();
     }
-    freeaddrinfo(found);
     return connected;
 }
 

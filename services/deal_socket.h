@@ -39,7 +39,8 @@ public:
     virtual ~CDealSocket() = default;
 
     // A stream socket connected to the host (name or address) on the port: each address of the
-    // name is tried in turn. INVALID_SOCKET on any failure, after the time-out, or when stopped.
+    // name is tried in turn. INVALID_SOCKET on any failure, after the time-out (of the name's
+    // look-up, or of a connect), or when stopped.
     SOCKET Connect(const std::string& host, int port) const;
 
     // Sends all of the text; false on failure or stop.

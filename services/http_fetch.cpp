@@ -182,9 +182,9 @@ bool MusicDown::DownloadToFile(const std::wstring& url, int /*unused*/) {
                        accept.c_str(), nullptr, nullptr, 0, 0)) {
         return false;
     }
-    // Its callers wait for the reply (the window, mostly): the whole exchange is bounded, and a
-    // reply that begins late or comes slowly still counts when it is whole within that time.
-    SetExchangeLimit(kShortExchangeLimitMs);
+    // Its callers wait for the reply: a window (bounded in time) or a worker (bounded by the
+    // reply's progress), as the calling thread's limits say.
+    SetShortExchange();
     if (!CreateSocket() || !Connect(ansiHost.c_str(), port)) {
         Close();
         return false;

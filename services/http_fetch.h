@@ -48,7 +48,7 @@ public:
     // closes. False, with body left null, when the connection fails, the header does not arrive
     // whole, the announced length exceeds kMaxFetchBodyBytes, the body has a transfer coding
     // other than chunks, or the body ends early (before its announced length or its last chunk,
-    // or at the end of the exchange's time: CHttpSocket::kShortExchangeLimitMs).
+    // or when the thread's bound ends the exchange: HttpExchangeBound).
     // body set on entry: CHttpRequest::Get into that buffer (at most 1024 bytes).
     bool FetchToMemory(const std::string& url, char*& body);
 };
@@ -68,8 +68,8 @@ public:
     //    location is kept (GetRedirectLocation) and not followed;
     //  - false when the connection fails, the header does not arrive whole, the status is not
     //    2xx, a 3xx has no Location, the announced length exceeds kMaxFetchBodyBytes, the file
-    //    cannot be written, the body ends early (the partial file is then deleted), or the whole
-    //    exchange outlasts CHttpSocket::kShortExchangeLimitMs (or the thread's limits).
+    //    cannot be written, the body ends early (the partial file is then deleted), or the
+    //    thread's bound ends the exchange (HttpExchangeBound) or its abort event is set.
     // The second argument is not used.
     bool DownloadToFile(const std::wstring& url, int unused = 1024000);
 

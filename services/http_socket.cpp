@@ -1,10 +1,11 @@
 #include "http_socket.h"
 
-#include <ws2tcpip.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+
+#include "host_lookup.h"
 
 namespace {
 
@@ -33,10 +34,13 @@ const DWORD kAbortCheckMs = 50;
 // The limits of CHttpThreadLimits, per thread.
 struct ThreadExchangeLimits {
     HANDLE abort;
-    bool bounded;
-    DWORD deadline;  // tick count by which the thread's exchanges end, when bounded
+    HttpExchangeBound bound;
 };
-thread_local ThreadExchangeLimits t_limits = {nullptr, false, 0};
+thread_local ThreadExchangeLimits t_limits = {nullptr, HttpExchangeBound::kWhole};
+
+// The most time that received bytes can buy a paced exchange (tick counts are compared as signed
+// differences, so no deadline may lie further than about 24 days ahead).
+const unsigned long long kMaxPacedCreditMs = 24ull * 60 * 60 * 1000;
 
 // Milliseconds from now to a tick count (0 once it has passed; tick counts wrap).
 DWORD MsUntil(DWORD tick) {
@@ -143,20 +147,15 @@ SocketWait WaitForSocket(SOCKET s, bool forWrite, DWORD timeoutMs) {
 // ---------------------------------------------------------------------------------------------
 // CHttpThreadLimits
 
-CHttpThreadLimits::CHttpThreadLimits(HANDLE abortEvent, DWORD totalMs)
-    : m_outerAbort(t_limits.abort), m_outerBounded(t_limits.bounded), m_outerDeadline(t_limits.deadline) {
+CHttpThreadLimits::CHttpThreadLimits(HANDLE abortEvent, HttpExchangeBound bound)
+    : m_outerAbort(t_limits.abort), m_outerBound(t_limits.bound) {
     if (abortEvent != nullptr) t_limits.abort = abortEvent;
-    if (totalMs != INFINITE) {
-        const DWORD deadline = ::GetTickCount() + totalMs;
-        if (!t_limits.bounded || MsUntil(deadline) < MsUntil(t_limits.deadline)) t_limits.deadline = deadline;
-        t_limits.bounded = true;
-    }
+    t_limits.bound = bound;
 }
 
 CHttpThreadLimits::~CHttpThreadLimits() {
     t_limits.abort = m_outerAbort;
-    t_limits.bounded = m_outerBounded;
-    t_limits.deadline = m_outerDeadline;
+    t_limits.bound = m_outerBound;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -165,8 +164,8 @@ CHttpThreadLimits::~CHttpThreadLimits() {
 CHttpSocket::CHttpSocket()
     : m_socket(INVALID_SOCKET), m_connected(false), m_headerRead(false), m_headerComplete(false),
       m_chunked(false), m_headerLength(-1), m_pendingUsed(0), m_chunkStep(kChunkSize), m_chunkLeft(0),
-      m_port(80), m_receiveTimeoutMs(INFINITE), m_sendTimeoutMs(INFINITE), m_exchangeLimitMs(INFINITE),
-      m_exchangeStart(0) {}
+      m_port(80), m_receiveTimeoutMs(INFINITE), m_sendTimeoutMs(INFINITE), m_short(false),
+      m_bound(HttpExchangeBound::kWhole), m_exchangeStart(0), m_lastProgress(0), m_received(0) {}
 
 CHttpSocket::~CHttpSocket() { Close(); }
 
@@ -189,10 +188,26 @@ bool CHttpSocket::CreateSocket() {
 }
 
 DWORD CHttpSocket::ExchangeTimeLeft() const {
-    DWORD left = INFINITE;
-    if (m_exchangeLimitMs != INFINITE) left = MsUntil(m_exchangeStart + m_exchangeLimitMs);
-    if (t_limits.bounded) left = std::min(left, MsUntil(t_limits.deadline));
-    return left;
+    if (!m_short) return INFINITE;
+    switch (m_bound) {
+    case HttpExchangeBound::kWhole:
+        return MsUntil(m_exchangeStart + kShortExchangeLimitMs);
+    case HttpExchangeBound::kPaced: {
+        const unsigned long long credit =
+            std::min(m_received * 1000 / kPacedFloorBytesPerSecond, kMaxPacedCreditMs);
+        const DWORD paced = MsUntil(m_exchangeStart + kShortExchangeLimitMs + static_cast<DWORD>(credit));
+        return std::min(paced, MsUntil(m_lastProgress + kShortExchangeLimitMs));
+    }
+    case HttpExchangeBound::kProgress:
+        break;
+    }
+    return MsUntil(m_lastProgress + kStallLimitMs);
+}
+
+void CHttpSocket::NoteProgress(int bytes, bool received) {
+    if (bytes <= 0) return;
+    m_lastProgress = ::GetTickCount();
+    if (received) m_received += static_cast<unsigned long long>(bytes);
 }
 
 bool CHttpSocket::WaitReady(bool forWrite, DWORD timeoutMs, DWORD began) const {
@@ -215,7 +230,10 @@ int CHttpSocket::ReceiveSome(char* buffer, int size) {
         // A fast answer that would outlast the limits ends with them too.
         if (ThreadAborted() || ExchangeTimeLeft() == 0) return -1;
         const int got = recv(m_socket, buffer, size, 0);
-        if (got >= 0) return got;
+        if (got >= 0) {
+            NoteProgress(got, true);
+            return got;
+        }
         if (WSAGetLastError() != WSAEWOULDBLOCK || !WaitReady(false, m_receiveTimeoutMs, began)) return -1;
     }
 }
@@ -242,16 +260,17 @@ bool CHttpSocket::Connect(const char* host, unsigned short port) {
     if (!host || !*host) return false;
     if (m_connected) Close();
     m_exchangeStart = ::GetTickCount();
-    if (ThreadAborted() || ExchangeTimeLeft() == 0) return false;
+    m_lastProgress = m_exchangeStart;
+    m_received = 0;
+    m_bound = t_limits.bound;
+    if (ThreadAborted()) return false;
     m_port = port;
-    addrinfo hints = {};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host, nullptr, &hints, &found) != 0 || !found) return false;
-    sockaddr_in address = *reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-    freeaddrinfo(found);
+    // A resolver that hangs is not waited for beyond the exchange's time or the thread's abort.
+    std::vector<HostAddress> found;
+    if (LookUpHost(host, AF_INET, 0, ExchangeTimeLeft(), ThreadAborted, found) != HostLookupResult::kFound)
+        return false;
+    sockaddr_in address;
+    std::memcpy(&address, &found.front().address, sizeof address);
     const unsigned char* b = reinterpret_cast<const unsigned char*>(&address.sin_addr);
     char dotted[32];
     std::snprintf(dotted, sizeof dotted, "%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
@@ -265,6 +284,7 @@ bool CHttpSocket::Connect(const char* host, unsigned short port) {
         if (getsockopt(m_socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0 || error != 0)
             return false;
     }
+    m_lastProgress = ::GetTickCount();
     m_connected = true;
     return true;
 }
@@ -280,6 +300,7 @@ bool CHttpSocket::SendAll(const char* data, size_t length) {
             continue;
         }
         if (sent <= 0) return false;
+        NoteProgress(sent, false);
         data += sent;
         length -= static_cast<size_t>(sent);
     }
@@ -582,7 +603,7 @@ bool CHttpRequest::OpenGet(const std::string& url) {
                        m_accept.c_str(), nullptr, kAcceptLanguage, 0, 0)) {
         return false;
     }
-    SetExchangeLimit(kShortExchangeLimitMs);
+    SetShortExchange();
     if (!CreateSocket() || !Connect(host.c_str(), port)) {
         Close();
         return false;

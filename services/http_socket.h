@@ -20,24 +20,36 @@ const char kHttpUserAgent[] = "Mozilla/4.0 (compatible; MSIE 5.01; Windows NT 5.
 enum class SocketWait { Ready, Failed, TimedOut, Error };
 SocketWait WaitForSocket(SOCKET s, bool forWrite, DWORD timeoutMs);
 
+// How the short requests of a thread (CHttpRequest's GETs and MusicDown's downloads: a REST call,
+// a page, a report, the version file) are bounded in time. Whoever waits for them decides:
+enum class HttpExchangeBound {
+    kWhole,     // a window waits and answers nothing meanwhile: each exchange ends within
+                // kShortExchangeLimitMs however its answer trickles (a thread with no limits)
+    kPaced,     // a window waits, disabled but painting, for a worker's call: the answer must
+                // begin within kShortExchangeLimitMs and then keep a floor pace
+                // (kPacedFloorBytesPerSecond on the whole, never kShortExchangeLimitMs silent)
+    kProgress,  // a worker's own work: no clock; the exchange ends when nothing has come (or
+                // could be sent) for a stall limit (kStallLimitMs), or at the thread's abort event
+};
+
 // Limits that every HTTP exchange of the calling thread keeps while an object of this class lives:
 //  - abortEvent (may be null): once it is set, each exchange ends at its next wait as a timed-out
 //    one does, and none begins (a worker's stop request ends the requests it waits for);
-//  - totalMs (INFINITE: none): the exchanges end within this time from now, all of them together
-//    (a window that waits for several requests in a row waits no longer than this).
-// The objects of a thread nest: an inner one narrows the time of those around it, and its abort
-// event, when given, takes the place of theirs; the destructor restores the limits from before.
+//  - bound: how the thread's short requests are bounded in time (HttpExchangeBound). A thread
+//    without any object of this class has kWhole and no abort event.
+// The objects of a thread nest: an inner one's bound takes the place of the outer one's, and its
+// abort event, when given, takes the place of theirs; the destructor restores the limits from
+// before.
 class CHttpThreadLimits {
 public:
-    explicit CHttpThreadLimits(HANDLE abortEvent, DWORD totalMs = INFINITE);
+    explicit CHttpThreadLimits(HANDLE abortEvent, HttpExchangeBound bound = HttpExchangeBound::kProgress);
     ~CHttpThreadLimits();
     CHttpThreadLimits(const CHttpThreadLimits&) = delete;
     CHttpThreadLimits& operator=(const CHttpThreadLimits&) = delete;
 
 private:
     HANDLE m_outerAbort;
-    bool m_outerBounded;
-    DWORD m_outerDeadline;
+    HttpExchangeBound m_outerBound;
 };
 
 class CHttpSocket {
@@ -49,10 +61,16 @@ public:
     // How long a GET's connection may stay silent (receive) or blocked (send) before it fails.
     static constexpr int kGetReceiveTimeoutMs = 30000;
     static constexpr int kGetSendTimeoutMs = 20000;
-    // The whole exchange of a short request (a REST call, a page, a report, the version file):
-    // the window waits for most of them and answers nothing meanwhile, so each ends within a
-    // time that does not make it seem hung, however its answer trickles in.
+    // A short request (a REST call, a page, a report, the version file) that a window waits for
+    // ends within this time however its answer trickles in (kWhole), or must have begun its
+    // answer within it (kPaced): longer and the window would seem hung.
     static constexpr DWORD kShortExchangeLimitMs = 4000;
+    // kPaced: every byte received buys the exchange this much more time, per second of a byte
+    // each; a steady answer of any length slower than a modem's is still taken whole.
+    static constexpr DWORD kPacedFloorBytesPerSecond = 2048;
+    // kProgress: how long nothing may come (or be sent) before a worker's request fails. Work in
+    // the background is waited for patiently, a server that keeps sending never cut.
+    static constexpr DWORD kStallLimitMs = 12000;
 
     CHttpSocket();
     ~CHttpSocket();  // closes the socket when one is open
@@ -67,12 +85,14 @@ public:
     bool Close();
     // Resolves host (name or dotted address) and connects to its first IPv4 address. Closes an
     // earlier connection first and creates the socket when needed. On a failed connect the
-    // socket stays open for the caller to close. The exchange, and its time limit, begin here.
+    // socket stays open for the caller to close. The exchange, and its bound, begin here: the
+    // name's look-up is waited for no longer than the bound and the thread's abort allow.
     bool Connect(const char* host, unsigned short port = 80);
-    // Every later exchange (from its connect to its close: connect, request, header and body;
-    // the name look-up aside) ends within totalMs, as a time-out ends it. INFINITE (the default):
-    // only the time-outs of each receive and send, and the thread's limits, bound it.
-    void SetExchangeLimit(DWORD totalMs) { m_exchangeLimitMs = totalMs; }
+    // Every later exchange (from its connect to its close: name look-up, connect, request,
+    // header and body) is a short request, bounded in time as the thread that connects
+    // says (HttpExchangeBound). Without it (the default) only the time-outs of each receive and
+    // send, and the thread's abort event, bound an exchange.
+    void SetShortExchange(bool isShort = true) { m_short = isShort; }
     bool IsConnected() const { return m_connected; }
 
     // Sends data (length 0: up to its terminator); with no data sends the request text built by
@@ -146,8 +166,10 @@ private:
     // timeoutMs from began and within the exchange's and the thread's limits; false when a limit
     // ran out, the thread's abort event was set or the wait failed.
     bool WaitReady(bool forWrite, DWORD timeoutMs, DWORD began) const;
-    // Milliseconds left of the exchange's and the thread's time (INFINITE: unbounded).
+    // Milliseconds left of the exchange's time under its bound (INFINITE: unbounded).
     DWORD ExchangeTimeLeft() const;
+    // Bytes moved: the exchange has made progress now.
+    void NoteProgress(int bytes, bool received);
     void ReadHeaderFromSocket();
     // Body bytes as they came: those kept from the header read first, then the socket's.
     int ReceiveRaw(char* buffer, int size);
@@ -174,8 +196,11 @@ private:
     std::string m_hostAddress;
     DWORD m_receiveTimeoutMs;  // INFINITE: none
     DWORD m_sendTimeoutMs;
-    DWORD m_exchangeLimitMs;
-    DWORD m_exchangeStart;     // tick count of the exchange's connect
+    bool m_short;                   // the exchanges are short requests (SetShortExchange)
+    HttpExchangeBound m_bound;      // of the thread that connected, for a short request
+    DWORD m_exchangeStart;          // tick count of the exchange's connect
+    DWORD m_lastProgress;           // tick count of the exchange's last byte sent or received
+    unsigned long long m_received;  // bytes received in the exchange, header included
 };
 
 class CHttpRequest : public CHttpSocket {
@@ -198,8 +223,8 @@ public:
     // One GET of url. True when the request was sent (whatever the status). When buffer is
     // given, the start of the response body (at most size bytes, never past the body's
     // announced length) is copied into it; otherwise the first block is read and dropped.
-    // The connection is closed before returning; the whole exchange ends within
-    // kShortExchangeLimitMs.
+    // The connection is closed before returning; the exchange is a short request (bounded as
+    // the thread's HttpExchangeBound says).
     bool Get(const std::string& url, char* buffer = nullptr, size_t size = 1024);
 
     const std::string& GetCookie() const { return m_cookie; }
@@ -211,8 +236,8 @@ public:
     void SetRedirectLocation(const std::string& location) { m_redirectLocation = location; }
 
 protected:
-    // Splits url, formats the default GET, connects and sends it, reading the header; the whole
-    // exchange is a short one (kShortExchangeLimitMs). False when the URL is unusable or the
+    // Splits url, formats the default GET, connects and sends it, reading the header; the
+    // exchange is a short request (SetShortExchange). False when the URL is unusable or the
     // connection cannot be made (closed then).
     bool OpenGet(const std::string& url);
 

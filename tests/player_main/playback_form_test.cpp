@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "failing_alloc.h"
@@ -13,6 +14,7 @@
 #include "player_forms_util.h"
 #include "http_socket.h"
 #include "rest_request.h"
+#include "standin_catalogue.h"
 #include "standin_client.h"
 #include "test_files.h"
 #include "track_info.h"
@@ -104,14 +106,17 @@ protected:
     }
 
     // The page's "add all" of an artist's tracks (12: 1002 and 1003), answered yes.
-    void AddAllOfArtist(const std::wstring& artist) {
+    void AddAllOfArtist(const std::wstring& artist) { AddAll(2, artist, "artistID=" + testfiles::Narrow(artist)); }
+
+    // The page's "add all" of a list of the kind (2 an artist's, 3 a topic's, 4 a genre's),
+    // answered yes; returns once the service was asked (a request holding asked).
+    void AddAll(int kind, const std::wstring& id, const std::string& asked) {
         formtest::DialogScript ok;
         ok.ThenDialog(formtest::DialogScript::Click(L"BtnOK"));
         ok.Start();
         ASSERT_NE(form->GetWebBrowser(), nullptr);
-        const std::string asked = "artistID=" + testfiles::Narrow(artist);
         const size_t before = standin::RequestsMatching(asked).size();
-        form->GetWebBrowser()->OnClientCall(2, 2, artist);
+        form->GetWebBrowser()->OnClientCall(2, kind, id);
         ASSERT_TRUE(PumpUntil([&] { return standin::RequestsMatching(asked).size() > before; }, 15000));
         EXPECT_TRUE(ok.Finished());
     }
@@ -391,6 +396,39 @@ TEST_F(PlaybackFormTest, AnEndWhileAWebListIsAskedForMovesOnOnlyWhenTheListFails
         EXPECT_EQ(PlayUrlIds(), c.plays) << timeline;
         EXPECT_EQ(Title(), c.title);
     }
+}
+
+// "Add all" of a topic of 150 tracks whose reply (35 KB) comes at 6 KB/s, six seconds: the
+// command thread asks for it on its own, so the reply is taken whole however long it takes to
+// come, and the list's first track plays.
+TEST_F(PlaybackFormTest, AWebListWhoseLongReplyComesSlowlyPlaysItsFirstTrack) {
+    standin::Reset();
+    for (int i = 0; i < 150; ++i) {
+        standin::Track track;
+        track.id = std::to_string(7000 + i);
+        track.name = "Slow Topic Track " + track.id;
+        track.artists = "Topic Artist";
+        track.artistIds = "7777";
+        track.album = "A Slow Topic Album Of Tracks";
+        track.albumId = "7700";
+        track.topics = "77";
+        track.play = "/files/1002.mp3";
+        standin::SetTrack(track);
+    }
+    const std::string method = "method=Sylk42.Track.GetByTopicID&";
+    const std::string url = BuildRestByProductId(RestMethod::GetByTopicID, L"77").url;
+    const standin::Reply reply = standin::Request("GET", url.substr(url.find("/api/rest/")));
+    ASSERT_EQ(reply.body.size() / 1000, 35u) << "not the reply that the test means";
+    Open();
+    standin::Request("POST", "/_ctl/behave?count=1&prefix=" + standin::Escape("/api/rest/?" + method) + "&b=slow%3D6000");
+    const DWORD began = ::GetTickCount();
+    ASSERT_NO_FATAL_FAILURE(AddAll(3, L"77", method));
+    EXPECT_TRUE(PumpNoting([&] { return Title() == L"Topic Artist---Slow Topic Track 7000"; }, 30000)) << timeline;
+    EXPECT_TRUE(PumpNoting([&] { return form->GetPlayState() == 3; }, 15000)) << timeline;
+    std::printf("[ web list ] the first track of the slow list played after %lu ms\n", ::GetTickCount() - began);
+    EXPECT_EQ(PlayUrlIds(), std::vector<std::string>{"7000"}) << timeline;
+    VelaMainForm::SharedGuard guard(form->SharedLock());
+    EXPECT_EQ(form->GetPlayList(0)->tracks.size(), 150u);
 }
 
 // A command that fails with an exception ends as failed: the player shows that it stopped, and

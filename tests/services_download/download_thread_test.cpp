@@ -12,6 +12,7 @@
 
 #include "download_test_support.h"
 #include "download_thread.h"
+#include "hanging_resolver.h"
 #include "http_download.h"
 #include "message_pump.h"
 #include "standin_client.h"
@@ -247,6 +248,21 @@ TEST_F(DownloadThreadTest, StallEndsAtStopOrAtTheReceiveTimeOut) {
     EXPECT_LT(GetTickCount() - before, 10000u);
     EXPECT_FALSE(Exists(Target(name)));
     EXPECT_EQ(ReadAll(Target(name) + L"_0").size(), 50000u);
+}
+
+// A resolver that hangs over the host's name: the stop (a pause, a deletion, the exit) still
+// ends the download at once.
+TEST_F(DownloadThreadTest, AStopWhileTheHostsNameIsLookedUpEndsTheThreadAtOnce) {
+    testnet::HangingResolver resolver;
+    ASSERT_TRUE(resolver.Installed());
+    CDownloadThread thread;
+    ASSERT_TRUE(thread.Start(Track("named.bin", std::string("http://") + testnet::kHangingHost + "/named.bin")));
+    ASSERT_TRUE(PumpUntil([&] { return resolver.Hung() > 0; }, 10000));
+    const DWORD before = GetTickCount();
+    EXPECT_TRUE(thread.Stop());
+    EXPECT_LT(GetTickCount() - before, 2000u);
+    EXPECT_EQ(thread.GetState(), DownloadState::Failed);
+    EXPECT_FALSE(Exists(Target("named.bin")));
 }
 
 TEST_F(DownloadThreadTest, SpeedWhileRunningAndNoWaitOnDestruction) {

@@ -1,17 +1,18 @@
-// The limits of a whole exchange: a short request ends within its time however its answer
-// trickles in, a thread's abort event ends its requests, and a thread's time bounds several
-// requests in a row.
+// The bounds of a short request: one that a window waits for ends within its time however its
+// answer trickles in, a thread's abort event ends its requests, and the limits of a thread nest.
 #include <winsock2.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "fake_server.h"
+#include "hanging_resolver.h"
 #include "http_fetch.h"
 #include "standin_client.h"
 #include "test_files.h"
@@ -128,6 +129,158 @@ TEST(HttpExchangeLimit, AShortRequestEndsWithinItsLimitHoweverItsAnswerTrickles)
     testfiles::RemoveTree(dir);
 }
 
+// A body of the given size whose bytes differ from place to place.
+std::string BodyOf(size_t bytes) {
+    std::string body(bytes, ' ');
+    for (size_t i = 0; i < bytes; ++i) body[i] = static_cast<char>('a' + (i * 7 + i / 91) % 26);
+    return body;
+}
+
+struct BoundCase {
+    const char* what;
+    HttpExchangeBound bound;
+    Operation operation;
+    const char* file;       // served by the stand-in; null: a server that takes the request and is silent
+    const char* behaviour;  // the stand-in's behaviour for the request
+    bool ok;                // the whole body came
+    DWORD endsAfterMs;      // when !ok: the request ends about this long after it began
+};
+
+// Each case on a thread of its own with the case's limits, all at once: a worker's request is
+// bounded by its progress, one that a disabled window waits for by its start and its pace.
+TEST(HttpThreadLimits, EachBoundTakesWhatComesOnAndEndsWhatDoesNot) {
+    standin::Reset();
+    const struct {
+        const char* name;
+        size_t bytes;
+    } files[] = {{"list150.xml", 35000}, {"list300.xml", 85000}, {"list1000.xml", 285000}};
+    for (const auto& f : files) standin::PutFile(f.name, BodyOf(f.bytes));
+    const DWORD stall = CHttpSocket::kStallLimitMs, shortLimit = CHttpSocket::kShortExchangeLimitMs;
+    const auto progress = HttpExchangeBound::kProgress, paced = HttpExchangeBound::kPaced;
+    const BoundCase cases[] = {
+        // A worker's long reply sent slowly: 5.8 s.
+        {"worker, 150 tracks at 6 KB/s, memory", progress, Operation::FetchToMemory, "list150.xml", "slow=6000", true, 0},
+        {"worker, 150 tracks at 6 KB/s, file", progress, Operation::DownloadToFile, "list150.xml", "slow=6000", true, 0},
+        {"worker, answer after 6 s", progress, Operation::DownloadToFile, "list150.xml", "delay=6000", true, 0},
+        {"worker, silent server", progress, Operation::FetchToMemory, nullptr, "", false, stall},
+        {"worker, body stalls", progress, Operation::DownloadToFile, "list150.xml", "stall=1000", false, stall},
+        // A window waiting for a worker's call: a steady answer of any length, one that begins
+        // within the short limit, but no trickle and no silence.
+        {"paced, 1000 tracks at 50 KB/s", paced, Operation::FetchToMemory, "list1000.xml", "slow=50000", true, 0},
+        {"paced, 300 tracks at 20 KB/s", paced, Operation::FetchToMemory, "list300.xml", "slow=20000", true, 0},
+        {"paced, 150 tracks at 6 KB/s", paced, Operation::DownloadToFile, "list150.xml", "slow=6000", true, 0},
+        {"paced, answer after 1 s", paced, Operation::FetchToMemory, "list300.xml", "delay=1000", true, 0},
+        {"paced, answer after 2 s", paced, Operation::FetchToMemory, "list300.xml", "delay=2000", true, 0},
+        {"paced, answer after 3 s", paced, Operation::DownloadToFile, "list300.xml", "delay=3000", true, 0},
+        {"paced, a byte a second", paced, Operation::FetchToMemory, "list150.xml", "trickle=1000", false, shortLimit},
+        {"paced, answer after 6 s", paced, Operation::FetchToMemory, "list150.xml", "delay=6000", false, shortLimit},
+        {"paced, silent server", paced, Operation::DownloadToFile, nullptr, "", false, shortLimit},
+    };
+    const size_t count = sizeof cases / sizeof cases[0];
+    const std::wstring dir = testfiles::FreshDir(L"bounds");
+    std::vector<std::unique_ptr<FakeServer>> silent;
+    std::vector<Outcome> outcomes(count);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < count; ++i) {
+        std::string url;
+        if (cases[i].file != nullptr) {
+            url = standin::BaseUrl() + "/files/" + cases[i].file + "?_b=" + standin::Escape(cases[i].behaviour);
+        } else {
+            silent.push_back(std::unique_ptr<FakeServer>(new FakeServer("", false)));
+            url = silent.back()->Url("/api/rest/");
+        }
+        const std::wstring file = dir + L"\\reply" + std::to_wstring(i);
+        threads.emplace_back([&, i, url, file] {
+            CHttpThreadLimits limits(nullptr, cases[i].bound);
+            outcomes[i] = Exchange(cases[i].operation, url, file);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (size_t i = 0; i < count; ++i) {
+        const BoundCase& c = cases[i];
+        const Outcome& o = outcomes[i];
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(o.ok, c.ok) << NameOf(c.operation) << " after " << o.ms << " ms";
+        if (c.ok) {
+            std::string expected;
+            for (const auto& f : files) {
+                if (std::string(f.name) == c.file) expected = BodyOf(f.bytes);
+            }
+            EXPECT_TRUE(o.got == expected) << o.got.size() << " of " << expected.size() << " bytes";
+        } else {
+            EXPECT_FALSE(o.gotSomething) << o.got.size() << " bytes";
+            // Waited for up to its bound, not given up before.
+            EXPECT_GE(o.ms + 500, c.endsAfterMs);
+            EXPECT_LT(o.ms, c.endsAfterMs + kSlackMs + (c.bound == progress ? 1000 : 0)) << "waited on";
+        }
+        std::printf("[ bound    ] %-40s %s after %lu ms\n", c.what, o.ok ? "whole" : "ended", o.ms);
+    }
+    standin::Reset();  // lets the stalled and trickling answers go
+    testfiles::RemoveTree(dir);
+}
+
+// A resolver that hangs holds a request no longer than the bound of its thread, nor past the
+// thread's abort; a name that the resolver answers is still looked up meanwhile.
+TEST(HttpThreadLimits, AHangingNameLookUpEndsWithTheExchangesBound) {
+    standin::Reset();
+    standin::PutFile("named.xml", "<rsp/>");
+    testnet::HangingResolver resolver;
+    ASSERT_TRUE(resolver.Installed());
+    const std::string hanging = std::string("http://") + testnet::kHangingHost + "/api/rest/";
+    const struct {
+        const char* what;
+        bool limited;  // false: a thread without limits (a window's)
+        HttpExchangeBound bound;
+        Operation operation;
+        bool aborted;
+        DWORD endsAfterMs;  // after the request began (aborted: after the abort)
+    } cases[] = {
+        {"a window's request", false, HttpExchangeBound::kWhole, Operation::FetchToMemory, false,
+         CHttpSocket::kShortExchangeLimitMs},
+        {"paced", true, HttpExchangeBound::kPaced, Operation::DownloadToFile, false, CHttpSocket::kShortExchangeLimitMs},
+        {"a worker's", true, HttpExchangeBound::kProgress, Operation::FetchToMemory, false, CHttpSocket::kStallLimitMs},
+        {"a worker's, stopped", true, HttpExchangeBound::kProgress, Operation::DownloadToFile, true, 0},
+    };
+    const size_t count = sizeof cases / sizeof cases[0];
+    const std::wstring dir = testfiles::FreshDir(L"lookup");
+    CScopedHandle abort(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::vector<Outcome> outcomes(count);
+    std::vector<DWORD> endedAt(count);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < count; ++i) {
+        threads.emplace_back([&, i] {
+            std::unique_ptr<CHttpThreadLimits> limits;
+            if (cases[i].limited)
+                limits.reset(new CHttpThreadLimits(cases[i].aborted ? abort.Get() : nullptr, cases[i].bound));
+            outcomes[i] = Exchange(cases[i].operation, hanging, dir + L"\\reply" + std::to_wstring(i));
+            endedAt[i] = ::GetTickCount();
+        });
+    }
+    // Every look-up hangs now: the stop comes while they wait.
+    const DWORD began = ::GetTickCount();
+    while (resolver.Hung() < static_cast<long>(count) && ::GetTickCount() - began < 10000) ::Sleep(10);
+    EXPECT_EQ(resolver.Hung(), static_cast<long>(count));
+    const Outcome named =
+        Exchange(Operation::FetchToMemory, standin::AltBaseUrl() + "/files/named.xml", dir + L"\\named");
+    EXPECT_TRUE(named.ok) << "a name that the resolver answers";
+    const DWORD abortAt = ::GetTickCount();
+    ::SetEvent(abort.Get());
+    for (std::thread& thread : threads) thread.join();
+    for (size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const Outcome& o = outcomes[i];
+        EXPECT_FALSE(o.ok);
+        EXPECT_FALSE(o.gotSomething);
+        if (cases[i].aborted) {
+            EXPECT_LT(endedAt[i] - abortAt, 1500u) << "the look-up was waited for after the stop";
+        } else {
+            EXPECT_GE(o.ms + 500, cases[i].endsAfterMs);
+            EXPECT_LT(o.ms, cases[i].endsAfterMs + kSlackMs) << "the look-up was waited for beyond the bound";
+        }
+    }
+    testfiles::RemoveTree(dir);
+}
+
 TEST(HttpThreadLimits, TheThreadsAbortEventEndsItsRequestAndNoneBeginsAfter) {
     standin::Reset();
     standin::PutFile("fast.xml", "<rsp/>");
@@ -157,25 +310,33 @@ TEST(HttpThreadLimits, TheThreadsAbortEventEndsItsRequestAndNoneBeginsAfter) {
     testfiles::RemoveTree(dir);
 }
 
-TEST(HttpThreadLimits, AThreadsTimeBoundsItsRequestsTogether) {
-    FakeServer first(kReply, true, kTrickleMs);
-    FakeServer second(kReply, true, kTrickleMs);
-    const DWORD limitMs = 1500;
+// A window's wait inside a worker's work: the inner limits hold while they live, the outer ones
+// come back after them, and an inner object without an abort event keeps the outer one's.
+TEST(HttpThreadLimits, InnerLimitsTakeTheOuterOnesPlaceWhileTheyLive) {
+    FakeServer inner(kReply, true, kTrickleMs);
+    FakeServer outer(kReply, true, kTrickleMs);
+    CScopedHandle abort(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    Outcome whole, progress;
+    std::thread worker([&] {
+        CHttpThreadLimits work(abort.Get());
+        {
+            CHttpThreadLimits window(nullptr, HttpExchangeBound::kWhole);
+            whole = Exchange(Operation::FetchToMemory, inner.Url("/1"), L"");
+        }
+        progress = Exchange(Operation::FetchToMemory, outer.Url("/2"), L"");
+    });
+    outer.Request();
+    // Past the short limit while its answer still trickles in: a worker's request goes on.
     const DWORD began = ::GetTickCount();
-    {
-        CHttpThreadLimits limits(nullptr, limitMs);
-        EXPECT_FALSE(Exchange(Operation::FetchToMemory, first.Url("/1"), L"").ok);
-        // An inner limit narrows the outer one and never widens it.
-        CHttpThreadLimits longer(nullptr, 60000);
-        EXPECT_FALSE(Exchange(Operation::FetchToMemory, second.Url("/2"), L"").ok);
-    }
-    EXPECT_LT(::GetTickCount() - began, limitMs + kSlackMs);
-    // Once the limits are gone, requests take their own time again.
-    standin::Reset();
-    standin::PutFile("after.xml", "<rsp/>");
-    const Outcome after = Exchange(Operation::FetchToMemory, standin::BaseUrl() + "/files/after.xml", L"");
-    EXPECT_TRUE(after.ok);
-    EXPECT_EQ(after.got, "<rsp/>");
+    while (::GetTickCount() - began < CHttpSocket::kShortExchangeLimitMs + 1500) ::Sleep(100);
+    const DWORD setAt = ::GetTickCount();
+    ::SetEvent(abort.Get());
+    worker.join();
+    EXPECT_FALSE(whole.ok);
+    EXPECT_LT(whole.ms, CHttpSocket::kShortExchangeLimitMs + kSlackMs);
+    EXPECT_FALSE(progress.ok);
+    EXPECT_GE(progress.ms, CHttpSocket::kShortExchangeLimitMs + 1500) << "the worker's request was cut by a clock";
+    EXPECT_LT(::GetTickCount() - setAt, 1500u) << "the abort did not end the worker's request";
 }
 
 }  // namespace

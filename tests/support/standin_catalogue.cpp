@@ -49,6 +49,7 @@ void SetTrack(const Track& track) {
     Add(query, "Duration", track.duration);
     Add(query, "play", track.play);
     Add(query, "down", track.down);
+    Add(query, "topic", track.topics);
     Control("track", query);
 }
 

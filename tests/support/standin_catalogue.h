@@ -37,6 +37,7 @@ struct Track {
     std::string duration;
     std::string play;
     std::string down;
+    std::string topics;  // the ids of the topics it belongs to, separated by ","
 };
 void SetTrack(const Track& track);
 
