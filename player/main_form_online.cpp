@@ -87,8 +87,10 @@ void VelaMainForm::QueueOnlineJob(OnlineJob job) {
         // A job that runs is given up for this one; the worker clears this as it takes the next.
         ::SetEvent(m_onlineCancel.Get());
     }
-    if (!m_onlineWorker.IsRunning() &&
-        !m_onlineWorker.Start([this](FormWorker& worker) { return OnlineListsThread(worker); })) {
+    const bool workerRuns =
+        m_onlineWake.IsValid() && m_onlineCancel.IsValid() &&
+        (m_onlineWorker.IsRunning() || m_onlineWorker.Start([this](FormWorker& worker) { return OnlineListsThread(worker); }));
+    if (!workerRuns) {
         // No thread to ask the service: nothing comes, and the user is told so.
         CancelOnlineJob();
         EndOnlineJob(m_onlineRound, m_onlineJobSerial, position);
@@ -256,7 +258,7 @@ void VelaMainForm::LeaveOnlinePlayList(int firstOnlineIndex) {
 unsigned VelaMainForm::OnlineListsThread(FormWorker& worker) {
     const HANDLE wake[2] = {m_onlineWake.Get(), worker.StopEvent()};
     for (;;) {
-        ::WaitForMultipleObjects(2, wake, FALSE, INFINITE);
+        if (::WaitForMultipleObjects(2, wake, FALSE, INFINITE) == WAIT_FAILED) return 0;
         if (m_closing || worker.StopRequested()) return 0;
         OnlineJob job;
         {

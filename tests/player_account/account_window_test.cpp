@@ -30,6 +30,7 @@ using UIToolkit::CControlUI;
 namespace {
 
 const wchar_t kLoginClass[] = L"VelaUI::VelaLoginForm";
+const wchar_t kLoadingText[] = L"用户信息加载中";
 
 TrackFields LocalTrack(const std::string& id, const std::string& name) {
     TrackFields t;
@@ -99,8 +100,8 @@ protected:
         ClearAccount();
         for (const wchar_t* name : {L"data", L"login", L"logout"}) ::DeleteFileW(DataFile(name).c_str());
         // The demo user's playlists: "Jazz" of two tracks of our own and an empty one.
-        standin::SetTrack({"7001", "Seven", "Artist", "", "Album", "", "03:21", "", ""});
-        standin::SetTrack({"7002", "Eight", "Artist", "", "Album", "", "01:05", "", ""});
+        standin::SetTrack({"7001", "Seven", "Artist", "", "Album", "", "03:21", "", "", ""});
+        standin::SetTrack({"7002", "Eight", "Artist", "", "Album", "", "01:05", "", "", ""});
         standin::SetPlayList("90001", {"301", "Jazz", "Cool jazz", "2010-05-01", "2", "", {"7001", "7002"}});
         standin::SetPlayList("90001", {"302", "Empty", "", "", "0", "", {}});
     }
@@ -554,9 +555,9 @@ TEST_F(AccountWindowTest, ShareButtonWhilePlayingReportsAndOpensTheSharePages) {
 TEST_F(AccountWindowTest, EveryOnlinePlayListGetsItsTracksFromASlowServiceWhileTheWindowAnswers) {
     // Tracks whose elements in the reply are about as long as the service's own.
     standin::SetTrack({"7101", "A track whose name runs on for a while", "Some Artist, Another Artist", "31,32",
-                       "An Album of Some Length", "601", "03:21", "", ""});
+                       "An Album of Some Length", "601", "03:21", "", "", ""});
     standin::SetTrack({"7102", "Another track with a long name", "Some Artist", "31", "Another Album", "602",
-                       "04:05", "", ""});
+                       "04:05", "", "", ""});
     const struct {
         const char* what;
         int lists;
@@ -591,6 +592,9 @@ TEST_F(AccountWindowTest, EveryOnlinePlayListGetsItsTracksFromASlowServiceWhileT
         const DWORD began = ::GetTickCount();
         AnswerProbe probe(hWnd);
         ::PostMessageW(hWnd, WM_LOGIN_OK, 0, 0);
+        // The window waits, disabled, with its loading text.
+        EXPECT_TRUE(PumpUntil([&] { return !::IsWindowEnabled(hWnd); }));
+        EXPECT_EQ(Text(L"TextUserName"), kLoadingText);
         ASSERT_TRUE(PumpUntil([&] { return Text(L"TextUserName") == testfiles::Widen("Slow " + id) && ::IsWindowEnabled(hWnd); },
                               60000));
         const DWORD loaded = ::GetTickCount() - began;
@@ -657,11 +661,61 @@ TEST_F(AccountWindowTest, OnlinePlayListsAskedForUnderADialogLeaveTheWindowDisab
     ::PostMessageW(hWnd, WM_TRAYICON, 0, WM_RBUTTONDOWN);
     EXPECT_TRUE(PumpUntil([&] { return FindThreadWindow(L"MenuRightKey_Tray") != nullptr; }));
     if (HWND menu = FindThreadWindow(L"MenuRightKey_Tray")) ::DestroyWindow(menu);
-    ::PostMessageW(hWnd, WM_TRAYMENU_ABOUT, 0, 0);  // as its item does: nothing opens
-    Pump(300);
-    EXPECT_EQ(FindThreadWindow(kSharedDialogClass), nullptr);
+    {
+        formtest::DialogScript none;
+        none.ThenDialog(formtest::DialogScript::PressEscape());
+        none.Start();
+        ::PostMessageW(hWnd, WM_TRAYMENU_ABOUT, 0, 0);  // as its item does: nothing opens
+        Pump(500);
+        EXPECT_TRUE(none.Seen().empty());
+    }
     ASSERT_TRUE(PumpUntil([&] { return OnlineListsIn(4); }, 20000));
     EXPECT_EQ(form->GetPlayList(2)->tracks.size(), 2u);
+    standin::Control("behave", "clear=1");
+    CloseWith(WM_CLOSE);
+}
+
+// While the window waits for the online playlists, the user signs out (the tray's message), and
+// the playlists are asked for again (message 1097): what was asked for before is dropped, the
+// window waits no more after the sign-out, and a new sign-in, or 1097, builds them once, whole.
+TEST_F(AccountWindowTest, ASignOutOrANewRequestWhileThePlayListsComeDropsWhatWasAskedForBefore) {
+    Open();
+    Account.AccountName = L"demo";
+    Account.Password = L"demo123";
+    ASSERT_TRUE(SendLoginRequest());
+    const std::string tracksCalls = standin::Escape("/api/rest/?method=Sylk42.User.GetPlayListTracks");
+    standin::Control("behave", "prefix=" + tracksCalls + "&b=delay%3D2000");
+    formtest::DialogScript noTip;
+    noTip.ThenDialog(formtest::DialogScript::PressEscape());
+    noTip.Start();
+    UIToolkit::CListUI* tree = List(L"ListPlayListManage");
+
+    // Signed out while "Jazz"'s tracks are on their way.
+    ::PostMessageW(hWnd, WM_LOGIN_OK, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return RestCalls("Sylk42.User.GetPlayListTracks").size() == 1; }));
+    EXPECT_FALSE(::IsWindowEnabled(hWnd));
+    ::PostMessageW(hWnd, WM_TRAYMENU_LOGIN, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return Visible(L"BtnLogin") && ::IsWindowEnabled(hWnd); }, 10000));
+    Pump(2500);  // the answer that was on its way has come, and is dropped
+    EXPECT_EQ(form->GetPlayListCount(), 2);
+    EXPECT_EQ(TreeRows(tree), (std::vector<std::wstring>{L"默认列表", L"我喜欢的"}));
+    EXPECT_EQ(RestCalls("Sylk42.User.GetPlayListTracks").size(), 1u);  // nothing more was asked
+    EXPECT_TRUE(::IsWindowEnabled(hWnd));
+
+    // Signed in again at once, and asked again (1097) while that runs: built once, whole.
+    Account.AccountName = L"demo";
+    Account.Password = L"demo123";
+    ASSERT_TRUE(SendLoginRequest());
+    ::PostMessageW(hWnd, WM_LOGIN_OK, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return RestCalls("Sylk42.User.GetPlayListTracks").size() == 2; }));
+    ::PostMessageW(hWnd, WM_LOAD_ONLINE_PLAYLISTS, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return OnlineListsIn(4); }, 20000));
+    Pump(2500);  // and nothing comes after
+    EXPECT_EQ(TreeRows(tree), (std::vector<std::wstring>{L"默认列表", L"我喜欢的", L"我的播放列表", L"Jazz", L"Empty"}));
+    EXPECT_EQ(form->GetPlayList(2)->tracks.size(), 2u);
+    EXPECT_EQ(form->GetPlayList(2)->index, 2);
+    EXPECT_EQ(form->GetPlayList(3)->index, 3);
+    EXPECT_TRUE(noTip.Seen().empty());
     standin::Control("behave", "clear=1");
     CloseWith(WM_CLOSE);
 }
@@ -680,6 +734,7 @@ TEST_F(AccountWindowTest, APlayListWhoseTracksCouldNotBeHadSaysSoAndIsAskedAgain
     EXPECT_EQ(Text(L"TextUserName"), L"Demo");
     UIToolkit::CListUI* tree = List(L"ListPlayListManage");
     ASSERT_EQ(TreeRows(tree), (std::vector<std::wstring>{L"默认列表", L"我喜欢的", L"我的播放列表", L"Jazz", L"Empty"}));
+    ASSERT_EQ(form->GetPlayListCount(), 4);
     EXPECT_TRUE(form->GetPlayList(2)->tracks.empty());
     EXPECT_EQ(std::wstring(tree->GetItemAt(3)->GetToolTip().GetData()), L"歌曲未能获取,点击重试");
     EXPECT_EQ(std::wstring(tree->GetItemAt(4)->GetToolTip().GetData()), L"");
@@ -747,7 +802,7 @@ TEST_F(AccountWindowTest, OnlinePlayListsThatCouldNotBeHadAreToldAndAskedAgainWh
 // window answers again, the user is told, and opening the playlist gets its tracks.
 TEST_F(AccountWindowTest, AnExceptionWhileATrackListIsReadIsToldAndTheListIsAskedAgainWhenOpened) {
     // A track whose name is read into a block of its own size on the way.
-    standin::SetTrack({"7003", std::string(3001, 'u'), "Artist", "", "Album", "", "02:00", "", ""});
+    standin::SetTrack({"7003", std::string(3001, 'u'), "Artist", "", "Album", "", "02:00", "", "", ""});
     standin::SetPlayList("90001", {"301", "Jazz", "Cool jazz", "", "3", "", {"7001", "7002", "7003"}});
     Open();
     Account.AccountName = L"demo";
@@ -758,7 +813,9 @@ TEST_F(AccountWindowTest, AnExceptionWhileATrackListIsReadIsToldAndTheListIsAske
     EXPECT_TRUE(failingalloc::HasFailed());
     failingalloc::Disarm();
     EXPECT_EQ(Text(L"TextUserName"), L"Demo");
+    ASSERT_EQ(form->GetPlayListCount(), 4);
     EXPECT_TRUE(form->GetPlayList(2)->tracks.empty());
+    EXPECT_EQ(form->GetPlayList(3)->tracks.size(), 0u);
 
     UIToolkit::CListUI* tree = List(L"ListPlayListManage");
     Click(L"BtnTabMyMusic");
