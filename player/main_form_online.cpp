@@ -9,6 +9,7 @@
 // when the window waits no more, its node says so, and a click on it asks again.
 #include "vela_main_form.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "account.h"
@@ -56,9 +57,10 @@ bool VelaMainForm::RequestPlayListTracks(std::wstring playListId, std::vector<Tr
 // ---- UI thread -------------------------------------------------------------------------------
 
 int VelaMainForm::LoadOnlinePlayLists() {
+    if (m_closing) return 0;
     // Asked again (message 1097, another sign-in): the playlists are built anew rather than twice.
     RemoveOnlinePlayLists();
-    if (m_tree != nullptr && !m_closing) m_nodeOnline = m_tree->AddNode(kOnlineGroupText, L"", nullptr);
+    if (m_tree != nullptr) m_nodeOnline = m_tree->AddNode(kOnlineGroupText, L"", nullptr);
     if (m_nodeOnline == nullptr) {
         if (m_textUserName != nullptr) {
             m_textUserName->SetText(Account.UserName.c_str());
@@ -181,9 +183,12 @@ void VelaMainForm::EndOnlineJob(unsigned round, unsigned serial, int position) {
         text = kPlayListsUnreadText;
     } else {
         if (position < 0) MarkOnlineNodeUnread(m_nodeOnline, false, L"");
+        // The job asked for every playlist of the group, or for the one at its position.
         std::vector<const PlayListInfo*> unread;
         const int count = m_nodeOnline != nullptr ? m_nodeOnline->GetChildCount() : 0;
-        for (int i = position < 0 ? 0 : position; i < count && (position < 0 || i == position); ++i) {
+        const int first = position < 0 ? 0 : position;
+        const int end = position < 0 ? count : std::min(position + 1, count);
+        for (int i = first; i < end; ++i) {
             PlayListInfo* playlist = OnlinePlayList(i);
             if (playlist == nullptr || !playlist->tracksUnread) continue;
             MarkOnlineNodeUnread(playlist->node, true, playlist->meta.PlayListDesc);

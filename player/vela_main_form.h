@@ -16,15 +16,15 @@
 // Threads and shared state
 // ------------------------
 // The UI thread owns every window and control. The player command thread, the download monitor,
-// the statistics heartbeat and, once a user has signed in, the online-playlist worker (which asks
-// the service for the user's playlists and their tracks while the window waits, disabled) run
-// beside it. The rules, which every concern keeps:
+// the statistics heartbeat and, once a user has signed in, the online-playlist worker run beside
+// it. (The window waits for the online worker disabled, held so as a modal dialog holds it, but
+// painting and answering; a close ends that wait.) The rules, which every concern keeps:
 //  1. Data that a worker reads or writes lives under ONE lock, SharedLock(): the playlist table
 //     and the playlists' tracks and current indexes, the current playlist, the command slot, the
 //     online worker's job slot, and (with the download manager) the download items and the
-//     download-thread table. Hold it
-//     briefly, around the data only: never across a wait, a modal loop, a SendMessage, a REST
-//     call or a call into the audio engine, so that no thread waits for another while holding it.
+//     download-thread table. Hold it briefly, around the data only: never across a wait, a modal
+//     loop, a SendMessage, a REST call or a call into the audio engine, so that no thread waits
+//     for another while holding it.
 //  2. Workers never touch controls. They hand control changes to the UI thread with
 //     RunOnUiThread (a queued task and a posted private message), and they never SendMessage to
 //     the main window: the closing sequence waits for them on the UI thread.
@@ -244,8 +244,6 @@ public:
     // disabled and with its loading text, until they are in, then shows the user's name and says
     // what could not be had. 0.
     int LoadOnlinePlayLists();
-    // Whether the window waits for the online worker.
-    bool IsWaitingForOnlineLists() const { return m_onlineWaiting; }
     // The user's playlists, appended to lists; true when the service's reply was accepted. Any thread.
     static bool RequestUserPlayLists(const std::wstring& userId, std::vector<PlayListMeta>& lists);
     // The tracks of an online playlist, appended to tracks; true when the reply was accepted. Any thread.
