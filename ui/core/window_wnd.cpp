@@ -150,12 +150,11 @@ UINT CWindowWnd::ShowModal() {
         if (::IsWindowEnabled(owner)) ::SetFocus(owner);
     };
     if (hWnd != nullptr && ::IsWindow(hWnd)) {
-        // Held before the dialog shows: showing it may already run messages of this thread.
+        ::ShowWindow(hWnd, SW_SHOWNORMAL);
         if (owner != nullptr) {
             HoldDisabled(owner);
             held = holding = true;
         }
-        ::ShowWindow(hWnd, SW_SHOWNORMAL);
         MSG msg = {};
         while (::IsWindow(hWnd)) {
             const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
