@@ -1,7 +1,7 @@
 // The real VelaMusic.exe against the stand-in, driven from outside: signing in through the
 // login dialog (a refused password, then Return and the OK button), the remembered account and
-// password, the next start signing in by itself with the user's online playlists, signing out,
-// and what the share button does while nothing can be shared.
+// password, the next start signing in by itself with the user's online playlists (also from a
+// slow service), signing out, and what the share button does while nothing can be shared.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,6 +1,9 @@
 // The account in the main window: signing in (the login dialog, the automatic login at start)
 // shows the user and the online playlists after the local ones; signing out takes them away;
 // what a refused logout, a failed automatic login and the share and push buttons tell the user.
+// The online playlists from a slow or failing service: the window waits for them disabled but
+// answering, what could not be had is told and asked again when opened, and a sign-out, a new
+// request, a dialog or the close while they come.
 #include <gtest/gtest.h>
 
 #include <atomic>
