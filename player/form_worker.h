@@ -19,7 +19,8 @@ DWORD WaitAnyDispatching(const HANDLE* handles, DWORD count, DWORD timeoutMs);
 // One worker thread with its own stop event. Started by its window and ended by it with Stop, a
 // bounded wait that dispatches messages; a worker that does not end within the bound is left
 // running and reported, and its owner must then stay alive (the process ends soon after). The
-// stop event also ends the HTTP requests that the thread is making (CHttpThreadLimits).
+// thread's HTTP requests are its own work: bounded by their progress, not by a clock, and ended
+// by the stop event (CHttpThreadLimits, HttpExchangeBound::kProgress).
 class FormWorker {
 public:
     // The thread's body; it returns the thread's exit code. It should wait on or test StopEvent.

@@ -34,6 +34,7 @@ struct CAudioHttpStream::Download {
     std::condition_variable changed;
     std::string url;
     HANDLE ready = nullptr;
+    HANDLE cancel = nullptr;  // set by Cancel: ends the worker's request that waits (CHttpThreadLimits)
     HRESULT openResult = E_PENDING;
     HRESULT failure = S_OK;  // set when the download gave up
     bool cancelled = false;
@@ -48,6 +49,7 @@ struct CAudioHttpStream::Download {
 
     ~Download() {
         if (ready) CloseHandle(ready);
+        if (cancel) CloseHandle(cancel);
     }
 
     // Under lock.
@@ -82,9 +84,13 @@ struct CAudioHttpStream::Download {
         return ::GetTickCount() - lastArrival;
     }
 
-    bool SilentTooLong() {
+    bool SilentTooLong() { return GiveUpLeftMs() == 0; }
+
+    // Milliseconds of silence left before the download gives up.
+    DWORD GiveUpLeftMs() {
         std::lock_guard<std::mutex> guard(lock);
-        return SilentMs() >= CAudioHttpStream::kGiveUpMs;
+        const DWORD silent = SilentMs();
+        return silent < CAudioHttpStream::kGiveUpMs ? CAudioHttpStream::kGiveUpMs - silent : 0;
     }
 
     // Under lock. False when the bytes cannot be kept (beyond the cap, or out of memory).
@@ -145,18 +151,23 @@ struct CAudioHttpStream::Download {
 
 namespace {
 
-// Sends a GET of url from position (no Range at 0) and reads the answer's header. The connection
-// may stay silent for kSilenceMs, for the header and for each read of the body. S_OK when the
-// connection answered (the status is then in http); kStalled when no whole header came.
-HRESULT SendGet(CHttpRequest& http, const std::string& url, unsigned long long position) {
+// Sends a GET of url from position (no Range at 0) and reads the answer's header. A server may be
+// slow to begin its answer: the header is waited for as long as a user waits for a track to
+// start (until the download has been silent for kGiveUpMs); each read of the body then waits
+// kSilenceMs at most. S_OK when the connection answered (the status is then in http); kStalled
+// when no whole header came.
+HRESULT SendGet(CHttpRequest& http, CAudioHttpStream::Download& download, const std::string& url,
+                unsigned long long position) {
     std::string scheme, host, path;
     unsigned short port = 80;
     if (!CHttpRequest::SplitUrl(url, scheme, host, path, port) || scheme != "HTTP") return E_INVALIDARG;
+    const DWORD headerMs = download.GiveUpLeftMs();
+    if (headerMs == 0) return CAudioHttpStream::kStalled;
     if (!http.Connect(host.c_str(), port)) {
         http.Close();
         return kCannotConnect;
     }
-    http.SetTimeout(static_cast<int>(CAudioHttpStream::kSilenceMs), CHttpSocket::kReceiveTimeout);
+    http.SetTimeout(static_cast<int>(headerMs), CHttpSocket::kReceiveTimeout);
     http.SetTimeout(CHttpSocket::kGetSendTimeoutMs, CHttpSocket::kSendTimeout);
     int length = 0;
     if (!http.FormatRequest(host.c_str(), path.c_str(), length, nullptr, nullptr, http.GetUserAgent().c_str(),
@@ -169,6 +180,7 @@ HRESULT SendGet(CHttpRequest& http, const std::string& url, unsigned long long p
         http.Close();
         return CAudioHttpStream::kStalled;
     }
+    http.SetTimeout(static_cast<int>(CAudioHttpStream::kSilenceMs), CHttpSocket::kReceiveTimeout);
     return S_OK;
 }
 
@@ -191,9 +203,10 @@ bool RedirectTarget(const std::string& url, const std::string& location, std::st
 
 // The first request: follows redirects, learns the length (kNone when the answer has none). On
 // success the connection stays open at the body's first byte.
-HRESULT OpenFirst(CHttpRequest& http, std::string& url, unsigned long long& length) {
+HRESULT OpenFirst(CHttpRequest& http, CAudioHttpStream::Download& download, std::string& url,
+                  unsigned long long& length) {
     for (int redirects = 0;; ++redirects) {
-        HRESULT hr = SendGet(http, url, 0);
+        HRESULT hr = SendGet(http, download, url, 0);
         if (FAILED(hr)) return hr;
         int status = http.GetStatusCode();
         std::string location, next;
@@ -226,6 +239,8 @@ HRESULT OpenFirst(CHttpRequest& http, std::string& url, unsigned long long& leng
 }
 
 void RunDownload(std::shared_ptr<CAudioHttpStream::Download> download) {
+    // Cancel ends the request that waits, a name's look-up too.
+    CHttpThreadLimits cancelEndsRequests(download->cancel);
     CHttpRequest http;
     std::string url;
     {
@@ -233,12 +248,12 @@ void RunDownload(std::shared_ptr<CAudioHttpStream::Download> download) {
         url = download->url;
     }
     unsigned long long length = 0;
-    HRESULT hr = OpenFirst(http, url, length);
+    HRESULT hr = OpenFirst(http, *download, url, length);
     // A server that holds its answer back is asked again, until nothing has come for too long.
     for (int failures = 1; hr == CAudioHttpStream::kStalled && failures < kMaxFailures && !download->SilentTooLong();
          ++failures) {
         if (!download->PauseAfterFailures(failures)) break;
-        hr = OpenFirst(http, url, length);
+        hr = OpenFirst(http, *download, url, length);
     }
     const bool announced = SUCCEEDED(hr) && length != kNone;
     if (SUCCEEDED(hr)) {
@@ -267,7 +282,7 @@ void RunDownload(std::shared_ptr<CAudioHttpStream::Download> download) {
                 if (position == kNone) break;  // everything is here
                 download->fetchPosition = position;
             }
-            hr = SendGet(http, url, position);
+            hr = SendGet(http, *download, url, position);
             int status = SUCCEEDED(hr) ? http.GetStatusCode() : 0;
             if (status == 200 && position != 0) {
                 position = 0;  // the server ignored the range: the body starts at 0
@@ -346,7 +361,8 @@ CAudioHttpStream* CAudioHttpStream::Create(const wchar_t* url) {
     std::shared_ptr<Download> download = std::make_shared<Download>();
     download->url = WideToUtf8(url);
     download->ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!download->ready) return nullptr;
+    download->cancel = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!download->ready || !download->cancel) return nullptr;
     std::thread(RunDownload, download).detach();
     return new CAudioHttpStream(download);
 }
@@ -369,6 +385,7 @@ void CAudioHttpStream::Cancel() {
     if (m_download->openResult == E_PENDING) m_download->openResult = E_ABORT;
     m_download->changed.notify_all();
     SetEvent(m_download->ready);
+    SetEvent(m_download->cancel);
 }
 
 HRESULT CAudioHttpStream::Failure() const {

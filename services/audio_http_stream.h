@@ -6,8 +6,9 @@
 // without a Content-Length (a broadcast) is read in order to the server's close: until then its
 // length counts as kMaxItemBytes and a read far beyond the bytes that came finds nothing.
 // A server that goes silent is not waited for as long as a download would wait: a connection
-// that brings nothing for kSilenceMs is asked again from where it broke off, and once nothing has
-// come for kGiveUpMs the stream fails with kStalled.
+// whose body brings nothing for kSilenceMs is asked again from where it broke off, and once
+// nothing has come for kGiveUpMs the stream fails with kStalled. A server slow to begin its
+// answer gets that time for its header: as long as a user waits for a track to start.
 #pragma once
 
 #include <objidl.h>
@@ -31,7 +32,7 @@ public:
     HANDLE ReadyEvent() const;
     // S_OK once the item answered; the failure otherwise (E_PENDING before ready).
     HRESULT OpenResult() const;
-    // Every waiting and later read fails; the worker stops at its next step.
+    // Every waiting and later read fails; the worker's request ends, and the worker stops.
     void Cancel();
     // The announced length, the length of a body without one once it has ended, else kMaxItemBytes.
     unsigned long long Length() const;

@@ -65,8 +65,9 @@ public:
     // ends within this time however its answer trickles in (kWhole), or must have begun its
     // answer within it (kPaced): longer and the window would seem hung.
     static constexpr DWORD kShortExchangeLimitMs = 4000;
-    // kPaced: every byte received buys the exchange this much more time, per second of a byte
-    // each; a steady answer of any length slower than a modem's is still taken whole.
+    // kPaced: the floor pace. Each byte received adds 1/kPacedFloorBytesPerSecond s to the
+    // exchange's time, so an answer that comes at least this fast on the whole (slower than a
+    // modem) is taken whole, however long it is.
     static constexpr DWORD kPacedFloorBytesPerSecond = 2048;
     // kProgress: how long nothing may come (or be sent) before a worker's request fails. Work in
     // the background is waited for patiently, a server that keeps sending never cut.

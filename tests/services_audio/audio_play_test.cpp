@@ -668,6 +668,16 @@ TEST_F(AudioEngineTest, AbortWhileOpeningReturnsOneAndLeavesTheEngineUsable) {
     EXPECT_EQ(m_engine->Open(DataFile("tone440.mp3").c_str()), S_OK);  // the flag was cleared
 }
 
+// A server that takes 5 s to begin every answer (the ranged ones too): the track is waited for as
+// a user waits for a track to start, and plays whole.
+TEST_F(AudioEngineTest, PlaysATrackWhoseServerIsSlowToBeginEveryAnswer) {
+    const auto started = std::chrono::steady_clock::now();
+    ExpectWholeTonePlayed(ServeOverHttp("tone440.mp3", "delay=5000"));
+    RecordProperty("played_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     std::chrono::steady_clock::now() - started)
+                                                     .count()));
+}
+
 // Wine's reader reads the whole item while it opens. When the server goes silent meanwhile, the
 // stream asks again by itself and gives up once nothing has come for a while, and Open says why;
 // a caller with newer work gives a stalled opening up at once. An opening that is slow but goes
@@ -954,6 +964,40 @@ TEST_F(AudioHttpStreamTest, ABogusLengthCommitsNoMemoryUpFront) {
     HRESULT hr = S_OK;
     EXPECT_EQ(ReadAt(300000, 1000, &hr), "");
     EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+}
+
+// A server slow to begin its answers gets the time a user waits for a track to start (kGiveUpMs
+// of silence), not a body's silence: an answer after 5 s opens the stream, and every range after
+// it comes as late; one that has not begun by then fails it as stalled.
+TEST_F(AudioHttpStreamTest, AServerSlowToBeginItsAnswersIsWaitedForUntilTheGiveUp) {
+    const struct {
+        const char* delay;
+        HRESULT opened;
+    } cases[] = {{"delay=5000", S_OK}, {"delay=16000", CAudioHttpStream::kStalled}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.delay);
+        standin::Reset();
+        standin::PutFile("stream.bin", m_bytes);
+        standin::Control("behave", "prefix=/files/stream.bin&b=" + standin::Escape(c.delay));
+        const auto started = std::chrono::steady_clock::now();
+        m_stream = CAudioHttpStream::Create(testfiles::Widen(standin::BaseUrl() + "/files/stream.bin").c_str());
+        ASSERT_NE(m_stream, nullptr);
+        ASSERT_EQ(WaitForSingleObject(m_stream->ReadyEvent(), 30000), WAIT_OBJECT_0);
+        const auto openMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_EQ(m_stream->OpenResult(), c.opened) << "after " << openMs << " ms";
+        if (c.opened == S_OK) {
+            EXPECT_EQ(ReadAt(0, 1000), m_bytes.substr(0, 1000));
+            EXPECT_EQ(ReadAt(250000, 1000), m_bytes.substr(250000, 1000));
+            EXPECT_EQ(m_stream->Failure(), S_OK);
+        } else {
+            EXPECT_GE(openMs + 500, static_cast<long long>(CAudioHttpStream::kGiveUpMs));
+            EXPECT_LT(openMs, static_cast<long long>(CAudioHttpStream::kGiveUpMs) + 3000);
+        }
+        m_stream->Release();
+        m_stream = nullptr;
+    }
+    standin::Reset();  // lets the late answers go
 }
 
 // A server that goes silent: a connection that brings nothing for a while is asked again from

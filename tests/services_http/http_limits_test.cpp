@@ -147,7 +147,8 @@ struct BoundCase {
 };
 
 // Each case on a thread of its own with the case's limits, all at once: a worker's request is
-// bounded by its progress, one that a disabled window waits for by its start and its pace.
+// bounded by its progress, one that a disabled window waits for by its start and its pace, one
+// that a window waits for without answering by the short limit.
 TEST(HttpThreadLimits, EachBoundTakesWhatComesOnAndEndsWhatDoesNot) {
     standin::Reset();
     const struct {
@@ -157,7 +158,12 @@ TEST(HttpThreadLimits, EachBoundTakesWhatComesOnAndEndsWhatDoesNot) {
     for (const auto& f : files) standin::PutFile(f.name, BodyOf(f.bytes));
     const DWORD stall = CHttpSocket::kStallLimitMs, shortLimit = CHttpSocket::kShortExchangeLimitMs;
     const auto progress = HttpExchangeBound::kProgress, paced = HttpExchangeBound::kPaced;
+    const auto whole = HttpExchangeBound::kWhole;
     const BoundCase cases[] = {
+        // A window that answers nothing while it waits: the short limit, whatever comes.
+        {"whole, 150 tracks at 6 KB/s", whole, Operation::FetchToMemory, "list150.xml", "slow=6000", false, shortLimit},
+        {"whole, a byte a second", whole, Operation::DownloadToFile, "list150.xml", "trickle=1000", false, shortLimit},
+        {"whole, answer after 2 s", whole, Operation::FetchToMemory, "list150.xml", "delay=2000", true, 0},
         // A worker's long reply sent slowly: 5.8 s.
         {"worker, 150 tracks at 6 KB/s, memory", progress, Operation::FetchToMemory, "list150.xml", "slow=6000", true, 0},
         {"worker, 150 tracks at 6 KB/s, file", progress, Operation::DownloadToFile, "list150.xml", "slow=6000", true, 0},

@@ -37,7 +37,9 @@ struct Track {
     std::string duration;
     std::string play;
     std::string down;
-    std::string topics;  // the ids of the topics it belongs to, separated by ","
+    // The ids of the topics it belongs to, separated by ",". (Given a default: the tracks written
+    // as lists of the fields before it need not name it.)
+    std::string topics = {};
 };
 void SetTrack(const Track& track);
 
