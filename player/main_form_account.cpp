@@ -11,8 +11,6 @@ namespace VelaUI {
 
 namespace {
 
-const wchar_t kLoadingUserText[] = L"用户信息加载中";
-
 void Show(CControlUI* control, bool visible) {
     if (control == nullptr) return;
     control->SetVisible(visible);
@@ -40,11 +38,11 @@ void VelaMainForm::OnLoggedIn() {
     // that they keep indexes 0 and 1 and the online ones follow them (and are never saved in
     // their place).
     InitLocalPlayLists();
-    if (m_textUserName != nullptr) m_textUserName->SetText(kLoadingUserText);
     Show(m_btnLogin, false);
     Show(m_btnRegAccount, false);
     Show(m_textUserName, true);
     Show(m_btnLogout, true);
+    // The window waits with its loading text until the playlists are in, then shows the name.
     LoadOnlinePlayLists();
 }
 

@@ -476,6 +476,11 @@ void VelaMainForm::OnClick(UINotify& msg) {
 
 // ---- Closing ---------------------------------------------------------------------------------
 
+bool VelaMainForm::DialogRuns() const {
+    // Disabled, and not only by the window's own wait for the online playlists.
+    return !::IsWindowEnabled(m_hWnd) && !(m_onlineWaiting && UIToolkit::DisabledHolds(m_hWnd) == 1);
+}
+
 bool VelaMainForm::CloseWhenEnabled() {
     bool ready = true;
     if (m_waitingForUpdater) {
@@ -483,10 +488,10 @@ bool VelaMainForm::CloseWhenEnabled() {
         if (m_endUpdaterWait.IsValid()) ::SetEvent(m_endUpdaterWait.Get());
         ready = false;
     }
-    if (!::IsWindowEnabled(m_hWnd)) {
+    if (DialogRuns()) {
         // A modal dialog of this window runs its loop on this thread: destroying the window now
         // would return that loop into a deleted form. End the dialogs and try again once they
-        // are gone.
+        // are gone. (The window's own wait for the online playlists ends with the close.)
         ::EnumThreadWindows(::GetCurrentThreadId(), &EndModalDialog, reinterpret_cast<LPARAM>(m_hWnd));
         ready = false;
     }
@@ -509,6 +514,7 @@ LRESULT VelaMainForm::OnClose(bool& handled) {
         m_command = PlayerCommand();
     }
     RequestWorkersStop();
+    EndOnlineWait();
     if (m_commandEvent != nullptr) ::SetEvent(m_commandEvent);
     if (m_timer != 0) {
         ::KillTimer(m_hWnd, kMainTimerId);
@@ -546,6 +552,8 @@ void VelaMainForm::RequestWorkersStop() {
     m_statWorker.RequestStop();
     m_commandWorker.RequestStop();
     m_monitorWorker.RequestStop();
+    m_onlineWorker.RequestStop();
+    CancelOnlineJob();  // ends the request it waits for
 }
 
 void VelaMainForm::EndWorkers() {
@@ -559,6 +567,7 @@ void VelaMainForm::EndWorkers() {
     bool ended = m_commandWorker.Stop(timeLeft());
     ended = m_monitorWorker.Stop(timeLeft()) && ended;
     ended = m_statWorker.Stop(timeLeft()) && ended;
+    ended = m_onlineWorker.Stop(timeLeft()) && ended;
     ended = m_trayIconWorker.Stop(timeLeft()) && ended;
     m_workersEnded = ended;
     if (m_audio && !m_commandWorker.IsRunning()) m_audio->SetAbort(FALSE);
@@ -612,7 +621,8 @@ void VelaMainForm::OnDestroy() {
         RequestWorkersStop();
         StopWebPage();
         m_workersEnded = !m_commandWorker.IsRunning() && !m_monitorWorker.IsRunning() &&
-                         !m_statWorker.IsRunning() && !m_trayIconWorker.IsRunning();
+                         !m_statWorker.IsRunning() && !m_trayIconWorker.IsRunning() &&
+                         !m_onlineWorker.IsRunning();
     }
     ::PostQuitMessage(0);
 }

@@ -88,9 +88,10 @@ void VelaMainForm::RemoveTrayIcon() {
 void VelaMainForm::HideToTray() { ::ShowWindow(m_hWnd, SW_HIDE); }
 
 LRESULT VelaMainForm::OnTrayIcon(LPARAM mouseMessage) {
-    if ((mouseMessage == WM_LBUTTONDOWN || mouseMessage == WM_RBUTTONDOWN) && !::IsWindowEnabled(m_hWnd)) {
+    if ((mouseMessage == WM_LBUTTONDOWN || mouseMessage == WM_RBUTTONDOWN) && DialogRuns()) {
         // A dialog of the window runs: the icon shows the window and that dialog. No menu: its
-        // items would open a second dialog over the first.
+        // items would open a second dialog over the first. (While the window only waits for the
+        // online playlists, the menu shows: its exit and sign-out work, its dialogs do not open.)
         ShowWindow(true, false);
         VelaDialogForm::BringRunningDialogForward(m_hWnd);
     } else if (mouseMessage == WM_LBUTTONDOWN) {

@@ -146,15 +146,19 @@ void VelaMainForm::InitLocalPlayLists() {
 int VelaMainForm::SelectPlayList(int index, bool fill) {
     if (index < 0 || index >= GetPlayListCount() || index == m_shownPlayList) return 0;
     m_shownPlayList = index;
-    if (!fill) return 0;
+    if (fill) FillTrackRows(index);
+    return 0;
+}
+
+void VelaMainForm::FillTrackRows(int index) {
     if (UIToolkit::CListUI* list = AsList(m_listPlayList)) list->RemoveAll();
     size_t count = 0;
     {
         SharedGuard guard(m_sharedLock);
-        count = GetPlayList(index)->tracks.size();
+        PlayListInfo* playlist = GetPlayList(index);
+        count = playlist != nullptr ? playlist->tracks.size() : 0;
     }
     for (size_t r = 0; r < count; ++r) AddRow(m_listPlayList, r % 2 == 0);
-    return 0;
 }
 
 void VelaMainForm::AddTrackRow(PlayListInfo* playlist) {
@@ -203,9 +207,12 @@ int VelaMainForm::OnPlayListTreeClick(UINotify& msg) {
     if (node == nullptr || !m_tree->ContainsNode(node)) return 0;
     if (node->HasChildren()) {
         m_tree->ExpandNode(node, !node->GetData().expanded);
-    } else if (PlayListInfo* playlist = node->GetExtra<PlayListInfo>()) {
-        SelectPlayList(playlist->index, true);
+        return 0;
     }
+    if (PlayListInfo* playlist = node->GetExtra<PlayListInfo>()) SelectPlayList(playlist->index, true);
+    // An online playlist whose tracks, or the online group whose playlists, could not be had:
+    // opening it asks again.
+    RetryOnlineNode(node);
     return 0;
 }
 

@@ -31,6 +31,7 @@ struct PlayListInfo {
     std::vector<TrackInfo> tracks;
     UIToolkit::PlayListNode* node = nullptr;
     bool fileUnread = false;  // its file was not read in full: set aside before it is replaced (UI thread)
+    bool tracksUnread = false;  // online: its tracks could not be had from the service; opening it asks again (UI thread)
 
     PlayListInfo() = default;
     bool HasTrack(int position) const { return position >= 0 && position < static_cast<int>(tracks.size()); }

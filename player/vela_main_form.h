@@ -15,13 +15,16 @@
 //
 // Threads and shared state
 // ------------------------
-// The UI thread owns every window and control. The player command thread, the download monitor
-// and the statistics heartbeat run beside it. The rules, which every concern keeps:
+// The UI thread owns every window and control. The player command thread, the download monitor,
+// the statistics heartbeat and, once a user has signed in, the online-playlist worker run beside
+// it. (The window waits for the online worker disabled, held so as a modal dialog holds it, but
+// painting and answering; a close ends that wait.) The rules, which every concern keeps:
 //  1. Data that a worker reads or writes lives under ONE lock, SharedLock(): the playlist table
-//     and the playlists' tracks and current indexes, the current playlist, the command slot, and
-//     (with the download manager) the download items and the download-thread table. Hold it
-//     briefly, around the data only: never across a wait, a modal loop, a SendMessage, a REST
-//     call or a call into the audio engine, so that no thread waits for another while holding it.
+//     and the playlists' tracks and current indexes, the current playlist, the command slot, the
+//     online worker's job slot, and (with the download manager) the download items and the
+//     download-thread table. Hold it briefly, around the data only: never across a wait, a modal
+//     loop, a SendMessage, a REST call or a call into the audio engine, so that no thread waits
+//     for another while holding it.
 //  2. Workers never touch controls. They hand control changes to the UI thread with
 //     RunOnUiThread (a queued task and a posted private message), and they never SendMessage to
 //     the main window: the closing sequence waits for them on the UI thread.
@@ -239,13 +242,15 @@ public:
     // Whether a user is signed in: the logout button shows.
     bool IsSignedIn() const;
     // ---- Online playlists (main_form_online.cpp) ----
-    // Builds the group "我的播放列表" and one playlist under it per online playlist of the user,
-    // then shows the user's name. 0.
+    // Builds the group "我的播放列表" anew and has the online worker ask the service for the
+    // user's playlists and their tracks, one playlist under the group each; the window waits,
+    // disabled and with its loading text, until they are in, then shows the user's name and says
+    // what could not be had. 0.
     int LoadOnlinePlayLists();
-    // The signed-in user's playlists, appended to lists; true when the service's reply was accepted.
-    bool RequestUserPlayLists(std::vector<PlayListMeta>& lists);
-    // The tracks of an online playlist, appended to tracks; true when the reply was accepted.
-    bool RequestPlayListTracks(std::wstring playListId, std::vector<TrackInfo>& tracks);
+    // The user's playlists, appended to lists; true when the service's reply was accepted. Any thread.
+    static bool RequestUserPlayLists(const std::wstring& userId, std::vector<PlayListMeta>& lists);
+    // The tracks of an online playlist, appended to tracks; true when the reply was accepted. Any thread.
+    static bool RequestPlayListTracks(std::wstring playListId, std::vector<TrackInfo>& tracks);
     // ---- Downloads (main_form_downloads.cpp) ----
     // Appends a "readying" item for the track, and its row.
     void AddDownloadItem(const TrackInfo& track);
@@ -316,6 +321,8 @@ private:
     // The end of the session: what the closing sequence would save, saved as it stands, nothing
     // stopped, emptied or changed, so that a session that goes on finds the player as it was.
     void SaveForSessionEnd();
+    // A modal dialog of this window runs (the window is disabled, and not only by its own wait).
+    bool DialogRuns() const;
     bool CloseWhenEnabled();
     void EmptyDownloadViews();
 
@@ -426,12 +433,48 @@ private:
 
     // ---- Playlists ----
     PlayListInfo* AddLocalPlayList(const wchar_t* text, const wchar_t* toolTip, const wchar_t* id);
+    // Fills "ListPlayList" with one row for each track of the playlist at the index.
+    void FillTrackRows(int index);
     std::wstring PlayListPath(const std::wstring& id) const;
 
     // ---- Account and online playlists ----
-    // Takes the online group and its playlists away (sign-out); playback of one of them stops and
-    // playlist 0 becomes current first.
+    // What the online worker is asked to fetch, for the online group of one round: the user's
+    // playlists and then each one's tracks (position -1), or again the tracks of the playlist at
+    // a position of the group.
+    struct OnlineJob {
+        unsigned round = 0;
+        unsigned serial = 0;  // the newest job ends the window's wait
+        std::wstring userId;
+        int position = -1;
+        std::wstring playListId;
+    };
+    // Takes the online group and its playlists away (sign-out, or before they are built anew);
+    // playback of one of them stops and playlist 0 becomes current first. Answers still to come
+    // for them are dropped and the window waits no more.
     void RemoveOnlinePlayLists();
+    // Hands the job to the online worker (started when it does not run), in place of one that
+    // waits or runs, and has the window wait for it.
+    void QueueOnlineJob(OnlineJob job);
+    // Gives up the job that waits or runs (its requests end at once).
+    void CancelOnlineJob();
+    // The online worker: runs the newest job each time it is woken, until the window closes.
+    unsigned OnlineListsThread(FormWorker& worker);
+    void RunOnlineJob(const OnlineJob& job);
+    // Whether the running job has been given up (a newer one, a sign-out, the close).
+    bool OnlineJobCancelled() const;
+    // The worker's answers, on the UI thread; each is dropped unless its round is the current one.
+    void ShowOnlinePlayLists(unsigned round, const std::vector<PlayListMeta>& lists, bool accepted);
+    void ShowOnlineTracks(unsigned round, int position, std::vector<TrackInfo>& tracks, bool accepted);
+    void EndOnlineJob(unsigned round, unsigned serial, int position);
+    // The window waits, disabled with its loading text, or no longer.
+    void BeginOnlineWait();
+    void EndOnlineWait();
+    // The online playlist at a position of the group, or null.
+    PlayListInfo* OnlinePlayList(int position) const;
+    // A click on the online group or one of its playlists: asks again for what could not be had.
+    bool RetryOnlineNode(UIToolkit::PlayListNode* node);
+    // What the node says while its content could not be had, or again what the service gave.
+    void MarkOnlineNodeUnread(UIToolkit::PlayListNode* node, bool unread, const std::wstring& toolTip);
     // Stops playback that takes its tracks from an online playlist and makes playlist 0 current.
     void LeaveOnlinePlayList(int firstOnlineIndex);
     // A copy of the track that sharing and pushing act on; false when there is none.
@@ -557,6 +600,16 @@ private:
     FormWorker m_commandWorker;
     FormWorker m_monitorWorker;
     FormWorker m_trayIconWorker;  // removes the tray icon (RemoveTrayIcon)
+    // The online playlists (main_form_online.cpp). The worker is started by the first sign-in.
+    FormWorker m_onlineWorker;
+    CScopedHandle m_onlineWake{::CreateEventW(nullptr, FALSE, FALSE, nullptr)};   // auto reset: a job waits
+    CScopedHandle m_onlineCancel{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};  // manual reset: give the job up
+    OnlineJob m_onlineJob;              // under m_sharedLock: the job that waits
+    bool m_onlineJobWaits = false;      // under m_sharedLock
+    unsigned m_onlineRound = 0;         // UI thread: the online group's round; a new one drops older answers
+    unsigned m_onlineJobSerial = 0;     // UI thread: the job queued last
+    bool m_onlineWaiting = false;       // UI thread: the window waits (disabled) for the worker
+    bool m_onlineGroupUnread = false;   // UI thread: the user's playlists could not be had
     bool m_workersEnded = true;
     // RunUpdater's wait for the updater (one at a time): a close ends it and goes on after it.
     bool m_waitingForUpdater = false;

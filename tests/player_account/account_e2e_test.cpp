@@ -1,8 +1,11 @@
 // The real VelaMusic.exe against the stand-in, driven from outside: signing in through the
 // login dialog (a refused password, then Return and the OK button), the remembered account and
-// password, the next start signing in by itself with the user's online playlists, signing out,
-// and what the share button does while nothing can be shared.
+// password, the next start signing in by itself with the user's online playlists (also from a
+// slow service), signing out, and what the share button does while nothing can be shared.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include "login_credentials.h"
 #include "main_messages.h"
@@ -33,6 +36,11 @@ std::wstring Setting(const wchar_t* key) {
 }
 
 size_t Calls(const std::string& method) { return standin::RequestsMatching("method=" + method + "&").size(); }
+
+// The window has asked for the tracks of that many online playlists and waits for them no more.
+bool OnlineListsIn(HWND main, size_t lists) {
+    return Calls("Sylk42.User.GetPlayListTracks") == lists && ::IsWindowEnabled(main);
+}
 
 std::string FirstCall(const std::string& method) {
     const std::vector<std::string> calls = standin::RequestsMatching("method=" + method + "&");
@@ -195,7 +203,7 @@ TEST_F(AccountE2ETest, SignsInThroughTheDialogRemembersAndTheNextStartSignsInByI
         ::Sleep(300);
         ASSERT_TRUE(ClickControl(program, kLoginLayout, dialog, L"BtnOK"));
         ASSERT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, kRequestMs)) << DialogState(player, dialog);
-        EXPECT_TRUE(WaitFor([] { return Calls("Sylk42.User.GetPlayListTracks") == 1; }, kRequestMs));
+        EXPECT_TRUE(WaitFor([&] { return OnlineListsIn(main, 1); }, kRequestMs));
         EXPECT_EQ(Calls("Sylk42.User.Login"), 2u);
         EXPECT_NE(FirstCall("Sylk42.User.GetPalyList").find("&u_uid=90001&"), std::string::npos);
         EXPECT_NE(FirstCall("Sylk42.User.GetPlayListTracks").find("&pl_id=301&"), std::string::npos);
@@ -214,7 +222,7 @@ TEST_F(AccountE2ETest, SignsInThroughTheDialogRemembersAndTheNextStartSignsInByI
         PlayerProcess player;
         HWND main = StartPlayer(player);
         ASSERT_NE(main, nullptr);
-        ASSERT_TRUE(WaitFor([] { return Calls("Sylk42.User.GetPlayListTracks") == 1; }, kRequestMs));
+        ASSERT_TRUE(WaitFor([&] { return OnlineListsIn(main, 1); }, kRequestMs));
         EXPECT_NE(FirstCall("Sylk42.User.Login").find("&u_name=demo&u_pwd=demo123&"), std::string::npos);
         EXPECT_EQ(Calls("Sylk42.User.GetPalyList"), 1u);
         EXPECT_EQ(FindProcessWindow(player.Id(), kTipClass), nullptr);
@@ -264,7 +272,7 @@ TEST_F(AccountE2ETest, ASignOutEndsTheAutomaticSignIn) {
         PlayerProcess player;
         HWND main = StartPlayer(player);
         ASSERT_NE(main, nullptr);
-        ASSERT_TRUE(WaitFor([] { return Calls("Sylk42.User.GetPlayListTracks") == 1; }, kRequestMs));
+        ASSERT_TRUE(WaitFor([&] { return OnlineListsIn(main, 1); }, kRequestMs));
         EXPECT_EQ(Calls("Sylk42.User.Login"), 1u);
         ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnLogout", kSignedIn));
         ASSERT_TRUE(WaitFor([] { return Calls("Sylk42.User.Logout") == 1; }, kRequestMs))
@@ -339,7 +347,7 @@ TEST_F(AccountE2ETest, ATreeLongerThanItsViewScrollsWithTheWheelAndItsBar) {
     PlayerProcess player;
     HWND main = StartPlayer(player);
     ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return Calls("Sylk42.User.GetPlayListTracks") == kLists + 1; }, kRequestMs));
+    ASSERT_TRUE(WaitFor([&] { return OnlineListsIn(main, kLists + 1); }, kRequestMs));
     ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabMyMusic", kSignedIn));
     ::Sleep(300);
     std::vector<LayoutChange> shown = kSignedIn;
@@ -380,6 +388,105 @@ TEST_F(AccountE2ETest, ATreeLongerThanItsViewScrollsWithTheWheelAndItsBar) {
     EndPlayer(player);
 }
 
+// The automatic sign-in at start against a slow service: its replies come after 1, 2 or 3 s each,
+// or one playlist of 1000 tracks comes steadily at 50 KB/s. Every online playlist gets its tracks
+// while the window waits (disabled) and keeps answering, nothing is said, and an exit that comes
+// while the calls run ends the player as soon as one after them.
+TEST_F(AccountE2ETest, TheAutomaticSignInGetsEveryOnlinePlayListFromASlowServiceAndAnExitDuringItIsPrompt) {
+    const struct {
+        const char* what;
+        size_t lists;
+        size_t tracksEach;
+        std::string slowed;  // the requests that the behaviour slows (a path prefix)
+        std::string behaviour;
+    } cases[] = {
+        {"replies after 1 s", 5, 2, "/api/rest/", "delay=1000"},
+        {"replies after 2 s", 2, 2, "/api/rest/", "delay=2000"},
+        {"replies after 3 s", 2, 2, "/api/rest/", "delay=3000"},
+        {"1000 tracks at 50 KB/s", 1, 1000, "/api/rest/?method=Sylk42.User.GetPlayListTracks", "slow=50000"},
+    };
+    int user = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string id = std::to_string(92000 + ++user);
+        const auto prepare = [&] {
+            standin::Reset();
+            standin::SetAccount({"slow" + id, "pw", id, "Slow " + id, "tk" + id, "", "", "", ""});
+            for (size_t k = 0; k < c.lists; ++k) {
+                std::vector<std::string> tracks;
+                for (size_t t = 0; t < c.tracksEach; ++t) tracks.push_back(t % 2 == 0 ? "1002" : "1003");
+                standin::SetPlayList(id, {id + "-" + std::to_string(k), "List " + std::to_string(k), "", "", "", "", tracks});
+            }
+            testfiles::WriteAll(DataFile(L"Set.ini"), "[Login]\r\na=1\r\nb=1\r\nc=slow" + id + "\r\n");
+            ASSERT_TRUE(VelaUI::SaveRememberedPassword(testfiles::PlayerDataFolder(), L"pw"));
+            ASSERT_EQ(standin::Control("behave", "prefix=" + standin::Escape(c.slowed) + "&b=" + standin::Escape(c.behaviour)),
+                      "ok");
+        };
+        DWORD loadMs = 0, longestWait = 0, idleExitMs = 0, busyExitMs = 0;
+        {
+            prepare();
+            PlayerProcess player;
+            ASSERT_TRUE(player.Start(program, L"", testfiles::FreshDir(L"cwd")));
+            HWND main = player.WaitForMainWindow(30000);
+            ASSERT_NE(main, nullptr);
+            // Until every playlist's tracks have been asked for and the window waits no more, a
+            // message after the other; each is answered at once.
+            const DWORD began = ::GetTickCount();
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    const DWORD sent = ::GetTickCount();
+                    DWORD_PTR answer = 0;
+                    ::SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &answer);
+                    longestWait = std::max<DWORD>(longestWait, ::GetTickCount() - sent);
+                    return OnlineListsIn(main, c.lists);
+                },
+                60000));
+            loadMs = ::GetTickCount() - began;
+            EXPECT_EQ(FindProcessWindow(player.Id(), kTipClass), nullptr) << "a failure was told";
+            // The last playlist, opened, shows its tracks.
+            ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabMyMusic", kSignedIn));
+            ::Sleep(300);
+            std::vector<LayoutChange> shown = kSignedIn;
+            shown.push_back({L"VLMyMusic", L"visible", L"true"});
+            RECT tree = {}, list = {};
+            ASSERT_TRUE(ControlRect(program, kMainLayout, main, L"ListPlayListManage", tree, shown));
+            ASSERT_TRUE(ControlRect(program, kMainLayout, main, L"ListPlayList", list, shown));
+            list.top += 24;  // below the header
+            std::vector<int> rows = DrawnRows(main, tree, 8, 120, TreeText);
+            ASSERT_EQ(rows.size(), 3u);  // the two local playlists and the closed group
+            ClickAt(main, tree.left + 60, rows[2]);
+            ASSERT_TRUE(WaitFor([&] { return (rows = DrawnRows(main, tree, 8, 120, TreeText)).size() == 3 + c.lists; },
+                                5000));
+            ClickAt(main, tree.left + 80, rows.back());
+            const size_t visible = std::min<size_t>(c.tracksEach, 8);
+            EXPECT_TRUE(WaitFor([&] { return DrawnRows(main, list, 0, 3, TrackRow).size() >= visible; }, 5000))
+                << DrawnRows(main, list, 0, 3, TrackRow).size() << " rows";
+            const DWORD exitSent = ::GetTickCount();
+            EndPlayer(player);
+            idleExitMs = ::GetTickCount() - exitSent;
+        }
+        {
+            // Again, and the exit comes as soon as the first playlist's tracks are asked for.
+            prepare();
+            PlayerProcess player;
+            ASSERT_TRUE(player.Start(program, L"", testfiles::FreshDir(L"cwd")));
+            HWND main = player.WaitForMainWindow(30000);
+            ASSERT_NE(main, nullptr);
+            ASSERT_TRUE(WaitFor([] { return Calls("Sylk42.User.GetPlayListTracks") >= 1; }, 30000));
+            const DWORD exitSent = ::GetTickCount();
+            EndPlayer(player);
+            busyExitMs = ::GetTickCount() - exitSent;
+        }
+        std::printf("[ measure  ] %s: every list in after %lu ms, the window answered within %lu ms at most; "
+                    "exit %lu ms after the calls, %lu ms during them\n",
+                    c.what, static_cast<unsigned long>(loadMs), static_cast<unsigned long>(longestWait),
+                    static_cast<unsigned long>(idleExitMs), static_cast<unsigned long>(busyExitMs));
+        EXPECT_LT(longestWait, 2500u) << "the window did not answer while it waited";
+        EXPECT_LT(busyExitMs, idleExitMs + 2000) << "the exit waited for the online playlists' requests";
+    }
+    standin::Reset();
+}
+
 TEST_F(AccountE2ETest, TheShareButtonSaysWhyWhenNothingCanBeShared) {
     // Signed out, then signed in (automatically) with nothing playing: a tip each time, no share.
     for (bool signedIn : {false, true}) {
@@ -393,7 +500,7 @@ TEST_F(AccountE2ETest, TheShareButtonSaysWhyWhenNothingCanBeShared) {
         HWND main = StartPlayer(player);
         ASSERT_NE(main, nullptr);
         if (signedIn) {
-            ASSERT_TRUE(WaitFor([] { return Calls("Sylk42.User.GetPlayListTracks") == 1; }, kRequestMs));
+            ASSERT_TRUE(WaitFor([&] { return OnlineListsIn(main, 1); }, kRequestMs));
         }
         ::Sleep(300);
         ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnWantShare", signedIn ? kSignedIn : kSignedOut));

@@ -1,11 +1,18 @@
 // The account in the main window: signing in (the login dialog, the automatic login at start)
 // shows the user and the online playlists after the local ones; signing out takes them away;
 // what a refused logout, a failed automatic login and the share and push buttons tell the user.
+// The online playlists from a slow or failing service: the window waits for them disabled but
+// answering, what could not be had is told and asked again when opened, and a sign-out, a new
+// request, a dialog or the close while they come.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
 #include "account.h"
-#include "http_socket.h"
 #include "browser_key.h"
+#include "failing_alloc.h"
 #include "login_credentials.h"
 #include "main_form_fixture.h"
 #include "main_messages.h"
@@ -26,6 +33,7 @@ using UIToolkit::CControlUI;
 namespace {
 
 const wchar_t kLoginClass[] = L"VelaUI::VelaLoginForm";
+const wchar_t kLoadingText[] = L"用户信息加载中";
 
 TrackFields LocalTrack(const std::string& id, const std::string& name) {
     TrackFields t;
@@ -55,6 +63,38 @@ std::vector<std::string> RestCalls(const std::string& method, bool* allSigned = 
     return lines;
 }
 
+// Sends one message after the other to a window from a thread of its own, and notes the longest
+// time that one waited for the window's answer.
+class AnswerProbe {
+public:
+    explicit AnswerProbe(HWND window)
+        : m_thread([this, window] {
+              while (!m_stop) {
+                  const DWORD began = ::GetTickCount();
+                  DWORD_PTR answer = 0;
+                  ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &answer);
+                  const DWORD waited = ::GetTickCount() - began;
+                  if (waited > m_longest) m_longest = waited;
+                  ::Sleep(10);
+              }
+              m_done = true;
+          }) {}
+    ~AnswerProbe() { Stop(); }
+    // Ends the probe (this thread answers meanwhile, when it is the window's); the longest wait.
+    DWORD Stop() {
+        m_stop = true;
+        PumpUntil([this] { return m_done.load(); }, 70000);
+        if (m_thread.joinable()) m_thread.join();
+        return m_longest;
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_done{false};
+    std::atomic<DWORD> m_longest{0};
+    std::thread m_thread;
+};
+
 class AccountWindowTest : public MainFormTest {
 protected:
     void SetUp() override {
@@ -63,8 +103,8 @@ protected:
         ClearAccount();
         for (const wchar_t* name : {L"data", L"login", L"logout"}) ::DeleteFileW(DataFile(name).c_str());
         // The demo user's playlists: "Jazz" of two tracks of our own and an empty one.
-        standin::SetTrack({"7001", "Seven", "Artist", "", "Album", "", "03:21", "", ""});
-        standin::SetTrack({"7002", "Eight", "Artist", "", "Album", "", "01:05", "", ""});
+        standin::SetTrack({"7001", "Seven", "Artist", "", "Album", "", "03:21", "", "", ""});
+        standin::SetTrack({"7002", "Eight", "Artist", "", "Album", "", "01:05", "", "", ""});
         standin::SetPlayList("90001", {"301", "Jazz", "Cool jazz", "2010-05-01", "2", "", {"7001", "7002"}});
         standin::SetPlayList("90001", {"302", "Empty", "", "", "0", "", {}});
     }
@@ -74,13 +114,20 @@ protected:
         ClearAccount();
     }
 
-    // Signs the demo user in as the login dialog does, then tells the window.
+    // Signs the demo user in as the login dialog does, then tells the window and waits until it
+    // has its online playlists.
     void SignIn() {
         Account.AccountName = L"demo";
         Account.Password = L"demo123";
         ASSERT_TRUE(SendLoginRequest());
         ::PostMessageW(hWnd, WM_LOGIN_OK, 0, 0);
-        ASSERT_TRUE(PumpUntil([&] { return form->GetPlayListCount() == 4; }, 15000));
+        ASSERT_TRUE(PumpUntil([&] { return OnlineListsIn(4); }, 15000));
+    }
+    // The window has built the online playlists up to that count of playlists and waits no more:
+    // it shows the signed-in user's name and is enabled.
+    bool OnlineListsIn(int playLists) {
+        return form->GetPlayListCount() == playLists && ::IsWindowEnabled(hWnd) && Visible(L"BtnLogout") &&
+               Text(L"TextUserName") == Account.UserName;
     }
     std::wstring Text(const wchar_t* name) { return Control(name)->GetText().GetData(); }
     bool Visible(const wchar_t* name) { return Control(name) != nullptr && Control(name)->IsVisible(); }
@@ -92,7 +139,7 @@ protected:
         action();
         EXPECT_TRUE(PumpUntil([&] { return script.Finished() && ::IsWindowEnabled(hWnd); }, 15000));
         Pump(50);
-        return script.Seen().empty() ? L"<no tip>" : script.Seen()[0].firstLine;
+        return script.Seen().empty() ? L"<no tip>" : script.Seen()[0].text;
     }
     // Creates the window as the player does, without waiting for a number of playlists.
     void Create() {
@@ -211,7 +258,7 @@ TEST_F(AccountWindowTest, UserAndPlayListIdsArePercentEncodedAndSignedAsTheyAre)
     Account.Password = L"pw";
     ASSERT_TRUE(SendLoginRequest());
     ::PostMessageW(hWnd, WM_LOGIN_OK, 0, 0);
-    ASSERT_TRUE(PumpUntil([&] { return form->GetPlayListCount() == 3; }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return OnlineListsIn(3); }, 15000));
     bool signedRight = false;
     const std::vector<std::string> lists = RestCalls("Sylk42.User.GetPalyList", &signedRight);
     ASSERT_EQ(lists.size(), 1u);
@@ -232,7 +279,7 @@ TEST_F(AccountWindowTest, AutomaticLoginBuildsTheLocalPlayListsFirstAndTheyAreSa
     WriteSettings("[Login]\r\na=1\r\nb=1\r\nc=demo\r\n");
     ASSERT_TRUE(SaveRememberedPassword(testfiles::PlayerDataFolder(), L"demo123"));
     Create();
-    ASSERT_TRUE(PumpUntil([&] { return form->GetPlayListCount() == 4; }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return OnlineListsIn(4); }, 15000));
     Pump(300);  // the first paint's "windowinit" has come too
     ASSERT_EQ(form->GetPlayListCount(), 4);
     EXPECT_EQ(form->GetPlayList(0)->id, L"PLDefault");
@@ -316,8 +363,7 @@ TEST_F(AccountWindowTest, ALogoutThatIsNotConfirmedKeepsTheUserAndSaysWhy) {
         ASSERT_TRUE(SendLoginRequest());
         ::PostMessageW(hWnd, WM_LOGIN_OK, 0, 0);
         // This user has no online playlists: the group alone shows.
-        ASSERT_TRUE(PumpUntil([&] { return Visible(L"BtnLogout") && TreeRows(List(L"ListPlayListManage")).size() == 3; },
-                              15000));
+        ASSERT_TRUE(PumpUntil([&] { return OnlineListsIn(2) && TreeRows(List(L"ListPlayListManage")).size() == 3; }, 15000));
         if (*c.behaviour != '\0') {
             standin::Control("behave", "prefix=/api/rest/&count=1&b=" + standin::Escape(c.behaviour));
         }
@@ -386,7 +432,7 @@ TEST_F(AccountWindowTest, TheTrayMessageSignsInThroughTheDialogAndOutAgain) {
     });
     script.Start();
     ::PostMessageW(hWnd, WM_TRAYMENU_LOGIN, 0, 0);
-    ASSERT_TRUE(PumpUntil([&] { return script.Finished() && form->GetPlayListCount() == 4; }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return script.Finished() && OnlineListsIn(4); }, 15000));
     EXPECT_EQ(Text(L"TextUserName"), L"Demo");
     EXPECT_EQ(RestCalls("Sylk42.User.Login").size(), 1u);
     EXPECT_EQ(ReadSetting(L"Login", L"b"), L"1");
@@ -523,11 +569,288 @@ TEST_F(AccountWindowTest, ShareButtonWhilePlayingReportsAndOpensTheSharePages) {
     testfiles::RemoveTree(dir);
 }
 
-// The tracks of each online playlist come a byte every 300 ms (a minute or more each): the
-// window, which waits for the requests after the sign-in, waits no longer than one short request
-// takes for all of them, and the playlists show all the same, without tracks.
-TEST_F(AccountWindowTest, OnlinePlayListsWhoseTracksTrickleInHoldTheWindowNoLongerThanOneRequest) {
-    standin::SetPlayList("90001", {"303", "Third", "", "", "0", "", {}});
+// The service answers each call only after a while, or sends a long list slowly but steadily:
+// the window waits for the online playlists (disabled, with its loading text) but answers all
+// along, every playlist gets all its tracks, and nothing is said, as nothing failed.
+TEST_F(AccountWindowTest, EveryOnlinePlayListGetsItsTracksFromASlowServiceWhileTheWindowAnswers) {
+    // Tracks whose elements in the reply are about as long as the service's own.
+    standin::SetTrack({"7101", "A track whose name runs on for a while", "Some Artist, Another Artist", "31,32",
+                       "An Album of Some Length", "601", "03:21", "", "", ""});
+    standin::SetTrack({"7102", "Another track with a long name", "Some Artist", "31", "Another Album", "602",
+                       "04:05", "", "", ""});
+    const struct {
+        const char* what;
+        int lists;
+        int tracksEach;
+        std::string slowed;     // the requests that the behaviour slows (a path prefix)
+        const char* behaviour;
+    } cases[] = {
+        {"five lists, each reply after 1 s", 5, 2, "/api/rest/", "delay=1000"},
+        {"two lists, each reply after 2 s", 2, 2, "/api/rest/", "delay=2000"},
+        {"one list of 1000 tracks sent at 50 KB/s", 1, 1000, "/api/rest/?method=Sylk42.User.GetPlayListTracks",
+         "slow=50000"},
+    };
+    int user = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string id = std::to_string(91000 + ++user);
+        standin::SetAccount({"slow" + id, "pw", id, "Slow " + id, "tk" + id, "", "", "", ""});
+        for (int k = 0; k < c.lists; ++k) {
+            std::vector<std::string> tracks;
+            for (int t = 0; t < c.tracksEach; ++t) tracks.push_back(t % 2 == 0 ? "7101" : "7102");
+            standin::SetPlayList(id, {id + "-" + std::to_string(k), "List " + std::to_string(k), "", "", "", "", tracks});
+        }
+        Open();
+        Account.AccountName = testfiles::Widen("slow" + id);
+        Account.Password = L"pw";
+        ASSERT_TRUE(SendLoginRequest());
+        ASSERT_EQ(standin::Control("behave", "prefix=" + standin::Escape(c.slowed) + "&b=" + standin::Escape(c.behaviour)),
+                  "ok");
+        formtest::DialogScript script;
+        script.ThenDialog(formtest::DialogScript::PressEscape());
+        script.Start();
+        const DWORD began = ::GetTickCount();
+        AnswerProbe probe(hWnd);
+        ::PostMessageW(hWnd, WM_LOGIN_OK, 0, 0);
+        // The window waits, disabled, with its loading text.
+        EXPECT_TRUE(PumpUntil([&] { return !::IsWindowEnabled(hWnd); }));
+        EXPECT_EQ(Text(L"TextUserName"), kLoadingText);
+        ASSERT_TRUE(PumpUntil([&] { return Text(L"TextUserName") == testfiles::Widen("Slow " + id) && ::IsWindowEnabled(hWnd); },
+                              60000));
+        const DWORD loaded = ::GetTickCount() - began;
+        const DWORD longestWait = probe.Stop();
+        std::printf("[ measure  ] %s: in after %lu ms, the window answered within %lu ms at most\n", c.what,
+                    static_cast<unsigned long>(loaded), static_cast<unsigned long>(longestWait));
+        ASSERT_EQ(form->GetPlayListCount(), 2 + c.lists);
+        for (int k = 0; k < c.lists; ++k) {
+            EXPECT_EQ(form->GetPlayList(2 + k)->tracks.size(), static_cast<size_t>(c.tracksEach)) << "list " << k;
+        }
+        EXPECT_TRUE(script.Seen().empty()) << testfiles::Narrow(script.Seen()[0].firstLine);
+        // The window waited, but never stopped answering.
+        EXPECT_LT(longestWait, 2500u);
+        standin::Control("behave", "clear=1");
+        CloseWith(WM_CLOSE);
+    }
+}
+
+// Message 1097 comes while a dialog of the window runs (the tray's "about"): the window waits for
+// its online playlists under the dialog, and is enabled only when both have ended, whichever
+// ends first. While it only waits, the tray's menu still opens (its exit works), its dialogs do
+// not.
+TEST_F(AccountWindowTest, OnlinePlayListsAskedForUnderADialogLeaveTheWindowDisabledUntilBothHaveEnded) {
+    Open();
+    SignIn();
+    // The playlists are in while the dialog still runs.
+    int enabledUnderTheDialog = -1;
+    HWND about = nullptr;
+    Script waitEndsFirst({
+        [&] {
+            if ((about = FindThreadWindow(kSharedDialogClass)) == nullptr) return false;
+            ::PostMessageW(hWnd, WM_LOAD_ONLINE_PLAYLISTS, 0, 0);
+            return true;
+        },
+        [&] {
+            if (RestCalls("Sylk42.User.GetPlayListTracks").size() < 4 || Text(L"TextUserName") != L"Demo") return false;
+            enabledUnderTheDialog = ::IsWindowEnabled(hWnd) ? 1 : 0;
+            formtest::PostKey(about, VK_ESCAPE);
+            return true;
+        },
+    });
+    ::PostMessageW(hWnd, WM_TRAYMENU_ABOUT, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return waitEndsFirst.Done() && !::IsWindow(about); }, 15000));
+    EXPECT_EQ(enabledUnderTheDialog, 0);
+    EXPECT_TRUE(PumpUntil([&] { return OnlineListsIn(4); }));
+
+    // The dialog ends while the calls run.
+    standin::Control("behave", "prefix=/api/rest/&b=delay%3D2500");
+    Script dialogEndsFirst({
+        [&] {
+            if ((about = FindThreadWindow(kSharedDialogClass)) == nullptr) return false;
+            ::PostMessageW(hWnd, WM_LOAD_ONLINE_PLAYLISTS, 0, 0);
+            return true;
+        },
+        [&] {
+            formtest::PostKey(about, VK_ESCAPE);
+            return true;
+        },
+    });
+    ::PostMessageW(hWnd, WM_TRAYMENU_ABOUT, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return dialogEndsFirst.Done() && !::IsWindow(about); }, 15000));
+    EXPECT_NE(Text(L"TextUserName"), L"Demo");  // still waiting for the service
+    EXPECT_FALSE(::IsWindowEnabled(hWnd));
+    ::PostMessageW(hWnd, WM_TRAYICON, 0, WM_RBUTTONDOWN);
+    EXPECT_TRUE(PumpUntil([&] { return FindThreadWindow(L"MenuRightKey_Tray") != nullptr; }));
+    if (HWND menu = FindThreadWindow(L"MenuRightKey_Tray")) ::DestroyWindow(menu);
+    {
+        formtest::DialogScript none;
+        none.ThenDialog(formtest::DialogScript::PressEscape());
+        none.Start();
+        ::PostMessageW(hWnd, WM_TRAYMENU_ABOUT, 0, 0);  // as its item does: nothing opens
+        Pump(500);
+        EXPECT_TRUE(none.Seen().empty());
+    }
+    ASSERT_TRUE(PumpUntil([&] { return OnlineListsIn(4); }, 20000));
+    EXPECT_EQ(form->GetPlayList(2)->tracks.size(), 2u);
+    standin::Control("behave", "clear=1");
+    CloseWith(WM_CLOSE);
+}
+
+// While the window waits for the online playlists, the user signs out (the tray's message), and
+// the playlists are asked for again (message 1097): what was asked for before is dropped, the
+// window waits no more after the sign-out, and a new sign-in, or 1097, builds them once, whole.
+TEST_F(AccountWindowTest, ASignOutOrANewRequestWhileThePlayListsComeDropsWhatWasAskedForBefore) {
+    Open();
+    Account.AccountName = L"demo";
+    Account.Password = L"demo123";
+    ASSERT_TRUE(SendLoginRequest());
+    const std::string tracksCalls = standin::Escape("/api/rest/?method=Sylk42.User.GetPlayListTracks");
+    standin::Control("behave", "prefix=" + tracksCalls + "&b=delay%3D2000");
+    formtest::DialogScript noTip;
+    noTip.ThenDialog(formtest::DialogScript::PressEscape());
+    noTip.Start();
+    UIToolkit::CListUI* tree = List(L"ListPlayListManage");
+
+    // Signed out while "Jazz"'s tracks are on their way.
+    ::PostMessageW(hWnd, WM_LOGIN_OK, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return RestCalls("Sylk42.User.GetPlayListTracks").size() == 1; }));
+    EXPECT_FALSE(::IsWindowEnabled(hWnd));
+    ::PostMessageW(hWnd, WM_TRAYMENU_LOGIN, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return Visible(L"BtnLogin") && ::IsWindowEnabled(hWnd); }, 10000));
+    Pump(2500);  // the answer that was on its way has come, and is dropped
+    EXPECT_EQ(form->GetPlayListCount(), 2);
+    EXPECT_EQ(TreeRows(tree), (std::vector<std::wstring>{L"默认列表", L"我喜欢的"}));
+    EXPECT_EQ(RestCalls("Sylk42.User.GetPlayListTracks").size(), 1u);  // nothing more was asked
+    EXPECT_TRUE(::IsWindowEnabled(hWnd));
+
+    // Signed in again at once, and asked again (1097) while that runs: built once, whole.
+    Account.AccountName = L"demo";
+    Account.Password = L"demo123";
+    ASSERT_TRUE(SendLoginRequest());
+    ::PostMessageW(hWnd, WM_LOGIN_OK, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return RestCalls("Sylk42.User.GetPlayListTracks").size() == 2; }));
+    ::PostMessageW(hWnd, WM_LOAD_ONLINE_PLAYLISTS, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return OnlineListsIn(4); }, 20000));
+    Pump(2500);  // and nothing comes after
+    EXPECT_EQ(TreeRows(tree), (std::vector<std::wstring>{L"默认列表", L"我喜欢的", L"我的播放列表", L"Jazz", L"Empty"}));
+    EXPECT_EQ(form->GetPlayList(2)->tracks.size(), 2u);
+    EXPECT_EQ(form->GetPlayList(2)->index, 2);
+    EXPECT_EQ(form->GetPlayList(3)->index, 3);
+    EXPECT_TRUE(noTip.Seen().empty());
+    standin::Control("behave", "clear=1");
+    CloseWith(WM_CLOSE);
+}
+
+// The tracks of the first playlist cannot be had (the service fails that call): the user is told
+// which playlist, its node says so, and opening it asks again and shows what comes. A playlist
+// that really has no tracks shows empty without a word and is not asked again.
+TEST_F(AccountWindowTest, APlayListWhoseTracksCouldNotBeHadSaysSoAndIsAskedAgainWhenOpened) {
+    Open();
+    Account.AccountName = L"demo";
+    Account.Password = L"demo123";
+    ASSERT_TRUE(SendLoginRequest());
+    standin::Control("behave", "prefix=" + standin::Escape("/api/rest/?method=Sylk42.User.GetPlayListTracks") +
+                                   "&count=1&b=status%3D500");
+    EXPECT_EQ(TipOf([&] { ::PostMessageW(hWnd, WM_LOGIN_OK, 0, 0); }), L"未能获取播放列表\"Jazz\"的歌曲,请点击该列表重试");
+    EXPECT_EQ(Text(L"TextUserName"), L"Demo");
+    UIToolkit::CListUI* tree = List(L"ListPlayListManage");
+    ASSERT_EQ(TreeRows(tree), (std::vector<std::wstring>{L"默认列表", L"我喜欢的", L"我的播放列表", L"Jazz", L"Empty"}));
+    ASSERT_EQ(form->GetPlayListCount(), 4);
+    EXPECT_TRUE(form->GetPlayList(2)->tracks.empty());
+    EXPECT_EQ(std::wstring(tree->GetItemAt(3)->GetToolTip().GetData()), L"歌曲未能获取,点击重试");
+    EXPECT_EQ(std::wstring(tree->GetItemAt(4)->GetToolTip().GetData()), L"");
+
+    formtest::DialogScript noTip;
+    noTip.ThenDialog(formtest::DialogScript::PressEscape());
+    noTip.Start();
+    Click(L"BtnTabMyMusic");
+    formtest::PostClick(hWnd, tree->GetItemAt(2));
+    ASSERT_TRUE(PumpUntil([&] { return tree->GetItemAt(3)->IsVisible(); }));
+    Pump(50);
+    formtest::PostClick(hWnd, tree->GetItemAt(3));
+    ASSERT_TRUE(PumpUntil([&] { return List(L"ListPlayList")->GetCount() == 2 && ::IsWindowEnabled(hWnd); }, 15000));
+    EXPECT_EQ(form->GetShownPlayListIndex(), 2);
+    EXPECT_EQ(Cell(1, 0), L"2.Eight");
+    EXPECT_EQ(RestCalls("Sylk42.User.GetPlayListTracks").size(), 3u);
+    EXPECT_EQ(std::wstring(tree->GetItemAt(3)->GetToolTip().GetData()), L"Cool jazz");
+    EXPECT_EQ(Text(L"TextUserName"), L"Demo");
+
+    // The empty one, and "Jazz" again: nothing asked, nothing said.
+    formtest::PostClick(hWnd, tree->GetItemAt(4));
+    ASSERT_TRUE(PumpUntil([&] { return form->GetShownPlayListIndex() == 3; }));
+    formtest::PostClick(hWnd, tree->GetItemAt(3));
+    ASSERT_TRUE(PumpUntil([&] { return form->GetShownPlayListIndex() == 2; }));
+    Pump(300);
+    EXPECT_EQ(List(L"ListPlayList")->GetCount(), 2);
+    EXPECT_EQ(RestCalls("Sylk42.User.GetPlayListTracks").size(), 3u);
+    EXPECT_TRUE(noTip.Seen().empty());
+    CloseWith(WM_CLOSE);
+}
+
+// The user's playlists cannot be had: the user is told, and opening the empty group asks again,
+// without signing in again.
+TEST_F(AccountWindowTest, OnlinePlayListsThatCouldNotBeHadAreToldAndAskedAgainWhenTheGroupIsOpened) {
+    Open();
+    Account.AccountName = L"demo";
+    Account.Password = L"demo123";
+    ASSERT_TRUE(SendLoginRequest());
+    standin::Control("behave", "prefix=" + standin::Escape("/api/rest/?method=Sylk42.User.GetPalyList") +
+                                   "&count=1&b=status%3D500");
+    EXPECT_EQ(TipOf([&] { ::PostMessageW(hWnd, WM_LOGIN_OK, 0, 0); }),
+              L"未能获取您的在线播放列表,请点击\"我的播放列表\"重试");
+    UIToolkit::CListUI* tree = List(L"ListPlayListManage");
+    ASSERT_EQ(TreeRows(tree), (std::vector<std::wstring>{L"默认列表", L"我喜欢的", L"我的播放列表"}));
+    EXPECT_EQ(std::wstring(tree->GetItemAt(2)->GetToolTip().GetData()), L"在线播放列表未能获取,点击重试");
+    EXPECT_EQ(Text(L"TextUserName"), L"Demo");
+    EXPECT_TRUE(RestCalls("Sylk42.User.GetPlayListTracks").empty());
+
+    formtest::DialogScript noTip;
+    noTip.ThenDialog(formtest::DialogScript::PressEscape());
+    noTip.Start();
+    Click(L"BtnTabMyMusic");
+    formtest::PostClick(hWnd, tree->GetItemAt(2));
+    ASSERT_TRUE(PumpUntil([&] { return OnlineListsIn(4); }, 15000));
+    EXPECT_EQ(TreeRows(tree), (std::vector<std::wstring>{L"默认列表", L"我喜欢的", L"我的播放列表", L"Jazz", L"Empty"}));
+    EXPECT_EQ(form->GetPlayList(2)->tracks.size(), 2u);
+    EXPECT_EQ(RestCalls("Sylk42.User.GetPalyList").size(), 2u);
+    EXPECT_EQ(std::wstring(tree->GetItemAt(2)->GetToolTip().GetData()), L"");
+    Pump(300);
+    EXPECT_TRUE(noTip.Seen().empty());
+    CloseWith(WM_CLOSE);
+}
+
+// Reading a playlist's tracks fails with an exception (an allocation): the worker goes on, the
+// window answers again, the user is told, and opening the playlist gets its tracks.
+TEST_F(AccountWindowTest, AnExceptionWhileATrackListIsReadIsToldAndTheListIsAskedAgainWhenOpened) {
+    // A track whose name is read into a block of its own size on the way.
+    standin::SetTrack({"7003", std::string(3001, 'u'), "Artist", "", "Album", "", "02:00", "", "", ""});
+    standin::SetPlayList("90001", {"301", "Jazz", "Cool jazz", "", "3", "", {"7001", "7002", "7003"}});
+    Open();
+    Account.AccountName = L"demo";
+    Account.Password = L"demo123";
+    ASSERT_TRUE(SendLoginRequest());
+    failingalloc::FailNextOnAnyThread((3001 + 1) * sizeof(wchar_t));
+    EXPECT_EQ(TipOf([&] { ::PostMessageW(hWnd, WM_LOGIN_OK, 0, 0); }), L"未能获取播放列表\"Jazz\"的歌曲,请点击该列表重试");
+    EXPECT_TRUE(failingalloc::HasFailed());
+    failingalloc::Disarm();
+    EXPECT_EQ(Text(L"TextUserName"), L"Demo");
+    ASSERT_EQ(form->GetPlayListCount(), 4);
+    EXPECT_TRUE(form->GetPlayList(2)->tracks.empty());
+    EXPECT_EQ(form->GetPlayList(3)->tracks.size(), 0u);
+
+    UIToolkit::CListUI* tree = List(L"ListPlayListManage");
+    Click(L"BtnTabMyMusic");
+    formtest::PostClick(hWnd, tree->GetItemAt(2));
+    ASSERT_TRUE(PumpUntil([&] { return tree->GetItemAt(3)->IsVisible(); }));
+    Pump(50);
+    formtest::PostClick(hWnd, tree->GetItemAt(3));
+    ASSERT_TRUE(PumpUntil([&] { return List(L"ListPlayList")->GetCount() == 3 && ::IsWindowEnabled(hWnd); }, 15000));
+    EXPECT_EQ(form->GetPlayList(2)->tracks[2].TrackName.size(), 3001u);
+    CloseWith(WM_CLOSE);
+}
+
+// The window closes while it waits for the online playlists and the tracks' answer trickles in
+// (it would take minutes): the closing sequence begins at once, the request ended by the close.
+TEST_F(AccountWindowTest, AWindowThatClosesWhileTheOnlinePlayListsAreAskedForClosesAtOnce) {
     Open();
     Account.AccountName = L"demo";
     Account.Password = L"demo123";
@@ -535,15 +858,30 @@ TEST_F(AccountWindowTest, OnlinePlayListsWhoseTracksTrickleInHoldTheWindowNoLong
     ASSERT_EQ(standin::Control("behave", "prefix=" + standin::Escape("/api/rest/?method=Sylk42.User.GetPlayListTracks") +
                                              "&b=trickle%3D300"),
               "ok");
-    const DWORD began = ::GetTickCount();
-    ::SendMessageW(hWnd, WM_LOGIN_OK, 0, 0);
-    EXPECT_LT(::GetTickCount() - began, CHttpSocket::kShortExchangeLimitMs + 2500) << "the window waited on";
-    EXPECT_EQ(TreeRows(List(L"ListPlayListManage")),
-              (std::vector<std::wstring>{L"默认列表", L"我喜欢的", L"我的播放列表", L"Jazz", L"Empty", L"Third"}));
-    EXPECT_TRUE(form->GetPlayList(2)->tracks.empty());
-    EXPECT_EQ(Text(L"TextUserName"), L"Demo");
-    standin::Reset();  // lets the trickling answers go
-    CloseWith(WM_CLOSE);
+    // The close comes from another thread as soon as the first tracks request has reached the
+    // service, whatever this thread is doing then; that thread also sees when the window hides,
+    // the closing sequence's first visible step.
+    std::atomic<DWORD> closeSent{0}, hidden{0};
+    const HWND window = hWnd;
+    std::thread closer([&closeSent, &hidden, window] {
+        DWORD began = ::GetTickCount();
+        while (RestCalls("Sylk42.User.GetPlayListTracks").empty() && ::GetTickCount() - began < 20000) ::Sleep(10);
+        began = ::GetTickCount();
+        closeSent = began;
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+        while (::IsWindowVisible(window) && ::GetTickCount() - began < 30000) ::Sleep(5);
+        hidden = ::GetTickCount();
+    });
+    ::PostMessageW(hWnd, WM_LOGIN_OK, 0, 0);
+    const bool closed = PumpUntil([&] { return !::IsWindow(window); }, 30000);
+    const DWORD gone = ::GetTickCount();
+    closer.join();
+    form = nullptr;
+    standin::Reset();  // lets the trickling answer go
+    ASSERT_TRUE(closed);
+    std::printf("[ measure  ] after the close the window hid in %lu ms and was gone in %lu ms\n",
+                static_cast<unsigned long>(hidden - closeSent), static_cast<unsigned long>(gone - closeSent));
+    EXPECT_LT(hidden - closeSent, 1500u) << "the close waited for the online playlists' requests";
 }
 
 }  // namespace

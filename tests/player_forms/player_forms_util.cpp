@@ -131,6 +131,9 @@ void CALLBACK DialogScript::Tick(HWND, UINT, UINT_PTR, DWORD) {
     seen.windowClass = script->m_steps[script->m_next].windowClass;
     seen.owner = ::GetWindow(hWnd, GW_OWNER);
     if (CControlUI* line = form->GetManager().FindControlByName(L"Lable1")) seen.firstLine = line->GetText().GetData();
+    for (const wchar_t* name : {L"Lable1", L"Lable2", L"Lable3", L"Lable4"}) {
+        if (CControlUI* line = form->GetManager().FindControlByName(name)) seen.text += line->GetText().GetData();
+    }
     if (CControlUI* pic = form->GetManager().FindControlByName(L"LablePic")) seen.picture = pic->GetBkImage();
     script->m_seen.push_back(seen);
     script->m_met.push_back(hWnd);

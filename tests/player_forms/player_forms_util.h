@@ -35,6 +35,7 @@ struct SeenDialog {
     std::wstring windowClass;
     HWND owner = nullptr;
     std::wstring firstLine;  // text of "Lable1" (info tips)
+    std::wstring text;       // the texts of "Lable1" to "Lable4" one after the other: the whole message
     std::wstring picture;    // background image of "LablePic"
 };
 

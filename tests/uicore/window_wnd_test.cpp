@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "uicore_test_util.h"
@@ -208,6 +209,59 @@ TEST_F(NativeWindowTest, ModalLoopReturnsCloseResultAndRestoresOwner) {
     EXPECT_EQ(1, ownerEnabledAtFinal);   // enabled before the dialog window was destroyed
     EXPECT_TRUE(::IsWindowEnabled(owner.GetHWND()));
     EXPECT_EQ(owner.GetHWND(), ::GetFocus());
+}
+
+// Runs an action when it gets WM_APP (posted into its own modal loop).
+class ActingWindow : public TestWindow {
+public:
+    std::function<void()> onApp;
+
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_APP && onApp) {
+            onApp();
+            return 0;
+        }
+        return TestWindow::HandleMessage(message, wParam, lParam);
+    }
+};
+
+// A window that its own code holds disabled (while it waits for something) and that a modal
+// dialog holds too is enabled only when both have ended, whichever ends first.
+TEST_F(NativeWindowTest, AWindowHeldDisabledByItsOwnWaitAndADialogIsEnabledWhenBothHaveEnded) {
+    TestWindow owner;
+    ASSERT_NE(nullptr, owner.Create(nullptr, L"owner", WS_POPUP | WS_VISIBLE, 0, 0, 0, 100, 100));
+    const HWND hOwner = owner.GetHWND();
+
+    // The dialog ends first: the owner stays disabled for the wait that goes on.
+    HoldDisabled(hOwner);
+    {
+        TestWindow dialog;
+        ASSERT_NE(nullptr, dialog.CreateHidden(hOwner));
+        dialog.Close(1);
+        EXPECT_EQ(1u, dialog.ShowModal());
+    }
+    EXPECT_FALSE(::IsWindowEnabled(hOwner));
+    EXPECT_EQ(1, DisabledHolds(hOwner));
+    ReleaseDisabled(hOwner);
+    EXPECT_TRUE(::IsWindowEnabled(hOwner));
+    EXPECT_EQ(0, DisabledHolds(hOwner));
+
+    // The wait ends first, while the dialog runs: the owner stays disabled under the dialog.
+    HoldDisabled(hOwner);
+    int enabledUnderTheDialog = -1;
+    ActingWindow dialog;
+    ASSERT_NE(nullptr, dialog.CreateHidden(hOwner));
+    dialog.onApp = [&] {
+        ReleaseDisabled(hOwner);
+        enabledUnderTheDialog = ::IsWindowEnabled(hOwner) ? 1 : 0;
+        dialog.Close(2);
+    };
+    dialog.PostMessage(WM_APP);
+    EXPECT_EQ(2u, dialog.ShowModal());
+    EXPECT_EQ(0, enabledUnderTheDialog);
+    EXPECT_TRUE(::IsWindowEnabled(hOwner));
+    EXPECT_EQ(0, DisabledHolds(hOwner));
 }
 
 TEST_F(NativeWindowTest, QuitInsideModalLoopIsPostedAgain) {

@@ -7,8 +7,33 @@ namespace UIToolkit {
 namespace {
 
 const wchar_t kObjectProperty[] = L"WndX";
+// The count of HoldDisabled's holds on a window; absent while there are none.
+const wchar_t kDisabledHoldsProperty[] = L"WndDisabledHolds";
 
 }  // namespace
+
+void HoldDisabled(HWND hWnd) {
+    if (hWnd == nullptr || !::IsWindow(hWnd)) return;
+    const int holds = DisabledHolds(hWnd) + 1;
+    ::SetPropW(hWnd, kDisabledHoldsProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(holds)));
+    ::EnableWindow(hWnd, FALSE);
+}
+
+void ReleaseDisabled(HWND hWnd) {
+    if (hWnd == nullptr || !::IsWindow(hWnd)) return;
+    const int holds = DisabledHolds(hWnd) - 1;
+    if (holds > 0) {
+        ::SetPropW(hWnd, kDisabledHoldsProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(holds)));
+        return;
+    }
+    ::RemovePropW(hWnd, kDisabledHoldsProperty);
+    ::EnableWindow(hWnd, TRUE);
+}
+
+int DisabledHolds(HWND hWnd) {
+    if (hWnd == nullptr) return 0;
+    return static_cast<int>(reinterpret_cast<INT_PTR>(::GetPropW(hWnd, kDisabledHoldsProperty)));
+}
 
 CWindowWnd::CWindowWnd() : m_hWnd(nullptr), m_oldWndProc(::DefWindowProcW), m_subclassed(false) {}
 
@@ -113,9 +138,23 @@ UINT CWindowWnd::ShowModal() {
     UINT result = 0;
     bool quit = false;
     int quitCode = 0;
+    // The owner is held disabled while the dialog runs; the hold ends once, as the dialog closes
+    // (so that the owner is enabled before the dialog is destroyed and takes the activation) or
+    // when the loop ends otherwise.
+    bool held = false;
+    bool holding = false;
+    const auto releaseOwner = [&holding, owner]() {
+        if (!holding) return;
+        holding = false;
+        ReleaseDisabled(owner);
+        if (::IsWindowEnabled(owner)) ::SetFocus(owner);
+    };
     if (hWnd != nullptr && ::IsWindow(hWnd)) {
         ::ShowWindow(hWnd, SW_SHOWNORMAL);
-        if (owner != nullptr) ::EnableWindow(owner, FALSE);
+        if (owner != nullptr) {
+            HoldDisabled(owner);
+            held = holding = true;
+        }
         MSG msg = {};
         while (::IsWindow(hWnd)) {
             const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
@@ -127,10 +166,7 @@ UINT CWindowWnd::ShowModal() {
             if (got == -1) break;
             if (msg.message == WM_CLOSE && msg.hwnd == hWnd) {
                 result = static_cast<UINT>(msg.wParam);
-                if (owner != nullptr) {
-                    ::EnableWindow(owner, TRUE);
-                    ::SetFocus(owner);
-                }
+                releaseOwner();
             }
             if (!CWindowManagerUI::TranslateMessage(&msg)) {
                 ::TranslateMessage(&msg);
@@ -138,10 +174,8 @@ UINT CWindowWnd::ShowModal() {
             }
         }
     }
-    if (owner != nullptr) {
-        ::EnableWindow(owner, TRUE);
-        ::SetFocus(owner);
-    }
+    releaseOwner();
+    if (held && ::IsWindow(owner) && ::IsWindowEnabled(owner)) ::SetFocus(owner);
     // A quit message taken by this loop is put back for the outer loop.
     if (quit) ::PostQuitMessage(quitCode);
     return result;

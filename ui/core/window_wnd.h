@@ -7,6 +7,14 @@
 
 namespace UIToolkit {
 
+// A window that more than one party disables for a while: each modal dialog over it, and its own
+// code while it waits for something, holds it disabled once; it is enabled again when the last
+// hold ends, so that the first to finish never enables it under the others.
+void HoldDisabled(HWND hWnd);
+void ReleaseDisabled(HWND hWnd);
+// The holds that keep the window disabled now.
+int DisabledHolds(HWND hWnd);
+
 class CWindowWnd {
 public:
     CWindowWnd();
