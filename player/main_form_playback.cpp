@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "audio_play.h"
+#include "http_socket.h"
 #include "info_tips_form.h"
 #include "main_messages.h"
 #include "playback_rules.h"
@@ -405,8 +406,11 @@ void VelaMainForm::PlayAudition() {
 
 unsigned VelaMainForm::PlayerCommandThread(FormWorker& worker) {
     // This thread is the engine's one caller. A command that ends the playing item does not
-    // wait behind an opening whose server has gone silent.
-    if (m_audio) m_audio->SetGiveUpStalledOpening([this] { return ItemEndingCommandWaits(); });
+    // wait behind an opening whose server has gone silent, nor behind a request to the service
+    // (a play URL, a web list) that the newer command makes useless: the newest command wins.
+    const std::function<bool()> newerCommandWaits = [this] { return ItemEndingCommandWaits(); };
+    if (m_audio) m_audio->SetGiveUpStalledOpening(newerCommandWaits);
+    const CHttpThreadLimits requestsGiveWay(nullptr, HttpExchangeBound::kProgress, newerCommandWaits);
     const HANDLE wake[2] = {m_commandEvent, worker.StopEvent()};
     for (;;) {
         ::WaitForMultipleObjects(2, wake, FALSE, INFINITE);
@@ -527,6 +531,12 @@ void VelaMainForm::PlayCurrent() {
     }
     // The service call may have taken long: a closing window's engine is not to be used.
     if (IsClosing()) return;
+    if (path.empty() && ItemEndingCommandWaits()) {
+        // The request gave way to a newer command that ends this item (or failed as one came):
+        // the track did not fail, and that command runs next. Nothing plays meanwhile.
+        ShowPlayState(1);
+        return;
+    }
     m_audio->Stop();
     m_audio->Close();
     const int played = OpenAndPlay(path, track);
@@ -784,8 +794,9 @@ void VelaMainForm::LoadWebList(const std::wstring& id, int kind) {
     }
     if (IsClosing()) return;
     if (!brought) {
-        // Nothing came: the default list and what plays stay as they are.
-        SetTitle(kTitleListFailed);
+        // Nothing came: the default list and what plays stay as they are. A request that gave
+        // way to a newer command says nothing of it: that command's texts follow.
+        if (!ItemEndingCommandWaits()) SetTitle(kTitleListFailed);
         KeepPlayingItem(m_runningCommand);
         return;
     }

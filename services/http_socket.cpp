@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "host_lookup.h"
@@ -28,15 +29,17 @@ const int kHeaderBlockBytes = 4096;
 // A chunk-size line or trailer line longer than this is no framing of ours to follow.
 const size_t kMaxFramingLine = 4096;
 
-// While a thread has an abort event, its waits look at the event this often.
+// While a thread has an abort event or a give-up check, its waits look at them this often.
 const DWORD kAbortCheckMs = 50;
 
-// The limits of CHttpThreadLimits, per thread.
+// The limits of CHttpThreadLimits, per thread. The check belongs to the object that set it, which
+// outlives its use here.
 struct ThreadExchangeLimits {
     HANDLE abort;
     HttpExchangeBound bound;
+    const std::function<bool()>* giveUp;
 };
-thread_local ThreadExchangeLimits t_limits = {nullptr, HttpExchangeBound::kWhole};
+thread_local ThreadExchangeLimits t_limits = {nullptr, HttpExchangeBound::kWhole, nullptr};
 
 // The most time that received bytes can buy a paced exchange (tick counts are compared as signed
 // differences, so no deadline may lie further than about 24 days ahead).
@@ -48,7 +51,14 @@ DWORD MsUntil(DWORD tick) {
     return left > 0 ? static_cast<DWORD>(left) : 0;
 }
 
-bool ThreadAborted() { return t_limits.abort != nullptr && ::WaitForSingleObject(t_limits.abort, 0) == WAIT_OBJECT_0; }
+// The thread's abort event is set, or its give-up check says to end the exchange.
+bool ThreadAborted() {
+    if (t_limits.abort != nullptr && ::WaitForSingleObject(t_limits.abort, 0) == WAIT_OBJECT_0) return true;
+    return t_limits.giveUp != nullptr && (*t_limits.giveUp)();
+}
+
+// Whether the thread's waits must look at the abort event or the give-up check as they wait.
+bool ThreadMayAbort() { return t_limits.abort != nullptr || t_limits.giveUp != nullptr; }
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -147,15 +157,18 @@ SocketWait WaitForSocket(SOCKET s, bool forWrite, DWORD timeoutMs) {
 // ---------------------------------------------------------------------------------------------
 // CHttpThreadLimits
 
-CHttpThreadLimits::CHttpThreadLimits(HANDLE abortEvent, HttpExchangeBound bound)
-    : m_outerAbort(t_limits.abort), m_outerBound(t_limits.bound) {
+CHttpThreadLimits::CHttpThreadLimits(HANDLE abortEvent, HttpExchangeBound bound, std::function<bool()> giveUp)
+    : m_outerAbort(t_limits.abort), m_outerBound(t_limits.bound), m_outerGiveUp(t_limits.giveUp),
+      m_giveUp(std::move(giveUp)) {
     if (abortEvent != nullptr) t_limits.abort = abortEvent;
     t_limits.bound = bound;
+    if (m_giveUp) t_limits.giveUp = &m_giveUp;
 }
 
 CHttpThreadLimits::~CHttpThreadLimits() {
     t_limits.abort = m_outerAbort;
     t_limits.bound = m_outerBound;
+    t_limits.giveUp = m_outerGiveUp;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -216,7 +229,7 @@ bool CHttpSocket::WaitReady(bool forWrite, DWORD timeoutMs, DWORD began) const {
         DWORD left = ExchangeTimeLeft();
         if (timeoutMs != INFINITE) left = std::min(left, MsUntil(began + timeoutMs));
         if (left == 0) return false;
-        if (t_limits.abort != nullptr) left = std::min(left, kAbortCheckMs);
+        if (ThreadMayAbort()) left = std::min(left, kAbortCheckMs);
         const SocketWait result = WaitForSocket(m_socket, forWrite, left);
         if (result == SocketWait::Error) return false;
         // Ready, or failed: the operation that follows tells which.
@@ -265,7 +278,8 @@ bool CHttpSocket::Connect(const char* host, unsigned short port) {
     m_bound = t_limits.bound;
     if (ThreadAborted()) return false;
     m_port = port;
-    // A resolver that hangs is not waited for beyond the exchange's time or the thread's abort.
+    // A resolver that hangs is not waited for beyond the exchange's time or the thread's abort
+    // (or give-up).
     std::vector<HostAddress> found;
     if (LookUpHost(host, AF_INET, 0, ExchangeTimeLeft(), ThreadAborted, found) != HostLookupResult::kFound)
         return false;

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 // The User-Agent that the player's requests carry (this client and the segmented downloader).
@@ -36,13 +37,17 @@ enum class HttpExchangeBound {
 //  - abortEvent (may be null): once it is set, each exchange ends at its next wait as a timed-out
 //    one does, and none begins (a worker's stop request ends the requests it waits for);
 //  - bound: how the thread's short requests are bounded in time (HttpExchangeBound). A thread
-//    without any object of this class has kWhole and no abort event.
+//    without any object of this class has kWhole and no abort event;
+//  - giveUp (may be empty): asked on the thread at each wait of its exchanges, as often as the
+//    abort event is looked at; while it says true, the exchange ends as at the abort, and none
+//    begins (a worker whose newer work makes the answer it waits for useless).
 // The objects of a thread nest: an inner one's bound takes the place of the outer one's, and its
-// abort event, when given, takes the place of theirs; the destructor restores the limits from
-// before.
+// abort event and give-up check, when given, take the place of theirs; the destructor restores the
+// limits from before.
 class CHttpThreadLimits {
 public:
-    explicit CHttpThreadLimits(HANDLE abortEvent, HttpExchangeBound bound = HttpExchangeBound::kProgress);
+    explicit CHttpThreadLimits(HANDLE abortEvent, HttpExchangeBound bound = HttpExchangeBound::kProgress,
+                               std::function<bool()> giveUp = nullptr);
     ~CHttpThreadLimits();
     CHttpThreadLimits(const CHttpThreadLimits&) = delete;
     CHttpThreadLimits& operator=(const CHttpThreadLimits&) = delete;
@@ -50,6 +55,8 @@ public:
 private:
     HANDLE m_outerAbort;
     HttpExchangeBound m_outerBound;
+    const std::function<bool()>* m_outerGiveUp;
+    std::function<bool()> m_giveUp;  // the thread's check while this object lives, when given
 };
 
 class CHttpSocket {
@@ -161,11 +168,11 @@ private:
 
     bool SendAll(const char* data, size_t length);
     // One receive of at most size bytes from the socket: the byte count, 0 when the peer closed,
-    // -1 on an error, a time-out or the thread's abort.
+    // -1 on an error, a time-out or the thread's abort or give-up.
     int ReceiveSome(char* buffer, int size);
     // Waits until the socket can be read (forWrite: written, or a connect has ended), at most
     // timeoutMs from began and within the exchange's and the thread's limits; false when a limit
-    // ran out, the thread's abort event was set or the wait failed.
+    // ran out, the thread's abort event was set, its give-up check said so or the wait failed.
     bool WaitReady(bool forWrite, DWORD timeoutMs, DWORD began) const;
     // Milliseconds left of the exchange's time under its bound (INFINITE: unbounded).
     DWORD ExchangeTimeLeft() const;

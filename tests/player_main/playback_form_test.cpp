@@ -130,6 +130,43 @@ protected:
         return ids;
     }
 
+    // The service's answers to one track's play-URL request misbehave, every time.
+    void PlayUrlBehaves(const std::wstring& id, const std::string& behaviour) {
+        const std::string url = BuildRestByProductId(RestMethod::GetTrackPlayUrl, id).url;
+        standin::Request("POST", "/_ctl/behave?prefix=" + standin::Escape(url.substr(url.find("/api/rest/"))) +
+                                     "&b=" + standin::Escape(behaviour));
+    }
+
+    // What the window showed while a test watched: every title, and whether the failed state came
+    // after another one.
+    struct Watched {
+        std::vector<std::wstring> titles;
+        bool otherState = false;
+        bool failedState = false;
+        bool Showed(const wchar_t* text) const {
+            return std::any_of(titles.begin(), titles.end(),
+                               [&](const std::wstring& title) { return title.find(text) != std::wstring::npos; });
+        }
+        // A track failed ("打开…失败,尝试下一首" and the like).
+        bool ShowsATrackFailure() const { return failedState || Showed(L"失败"); }
+        // A list of the page's could not be had.
+        bool ShowsAListFailure() const { return Showed(L"未能获取歌曲列表"); }
+    };
+    bool PumpWatching(const std::function<bool()>& condition, Watched& watched, DWORD timeoutMs) {
+        return PumpNoting(
+            [&] {
+                const std::wstring now = Title();
+                if (watched.titles.empty() || watched.titles.back() != now) watched.titles.push_back(now);
+                if (form->GetPlayState() != 8) {
+                    watched.otherState = true;
+                } else if (watched.otherState) {
+                    watched.failedState = true;
+                }
+                return condition();
+            },
+            timeoutMs);
+    }
+
     std::wstring m_notedTitle;
     int m_notedState = -1;
     size_t m_notedUrls = 0;
@@ -330,6 +367,127 @@ TEST_F(PlaybackFormTest, ClosingWhileAPlayRequestTricklesDoesNotWaitForIt) {
     EXPECT_LT(::GetTickCount() - start, CHttpSocket::kShortExchangeLimitMs) << "the close waited for the play request";
     Pump(1000);
     EXPECT_TRUE(standin::RequestsMatching("GET /files/1001.mp3").empty());
+}
+
+// The play URL of a track does not come (its server is silent): the user's next command, which
+// ends that track, does not wait behind the request. It runs at once; the silent track is not
+// counted as failed (no failure shown, no move to another track).
+TEST_F(PlaybackFormTest, AUsersCommandDoesNotWaitBehindASilentPlayUrlRequest) {
+    standin::Reset();
+    testfiles::WriteAll(DataFile(L"PLDefault"), PlayListFile({Track("1001", "晴天", "周杰伦"), Track("1003", "So What", "Miles Davis"),
+                                                              Track("1002", "Blue in Green", "Miles Davis")}));
+    PlayUrlBehaves(L"1001", "delay=30000");
+    Open();
+    struct Case {
+        const char* what;
+        std::function<void()> command;
+        std::wstring title;                // shown once the command has run
+        int state;                         // then
+        int index;                         // the current index then
+        std::vector<std::string> playUrls;  // asked for, from the silent track's on
+        bool listFails;                    // the command's own list could not be had
+    } cases[] = {
+        {"double-click on another row", [&] { PlayRow(0, 2); }, L"Miles Davis---Blue in Green", 3, 2, {"1001", "1002"},
+         false},
+        {"next", [&] { Click(L"BtnPlayNext"); }, L"Miles Davis---So What", 3, 1, {"1001", "1003"}, false},
+        // The list fails: it says so, the default list stays, and nothing plays (the silent
+        // track was given up, the one before it ended by the double-click).
+        {"add all, the list fails",
+         [&] {
+             standin::Request("POST", "/_ctl/behave?count=1&prefix=" +
+                                          standin::Escape("/api/rest/?method=Sylk42.Track.GetByArtistID&") +
+                                          "&b=status%3D500");
+             AddAllOfArtist(L"13");
+         },
+         L"未能获取歌曲列表,默认列表未改变", 1, 0, {"1001"}, true},
+        {"stop", [&] { Click(L"BtnPlayStop"); }, L"青岚音乐，精彩生活", 1, 0, {"1001"}, false},
+        // Artist 12's tracks (1002, 1003) replace the default list.
+        {"add all", [&] { AddAllOfArtist(L"12"); }, L"Miles Davis---Blue in Green", 3, 0, {"1001", "1002"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = PlayUrlIds().size();
+        PlayRow(0, 0);
+        ASSERT_TRUE(PumpNoting([&] { return PlayUrlIds().size() > before; }, 15000)) << timeline;
+        PumpNoting(500);  // the request waits for the silent server now
+        const DWORD queued = ::GetTickCount();
+        timeline += "\n  +" + std::to_string(queued - timelineStart) + " ms: " + c.what;
+        c.command();
+        Watched watched;
+        EXPECT_TRUE(PumpWatching([&] { return Title() == c.title && form->GetPlayState() == c.state; }, watched, 30000))
+            << timeline;
+        const DWORD ran = ::GetTickCount() - queued;
+        std::printf("[ give way ] %s: done after %lu ms\n", c.what, ran);
+        // Well before the silent request's own limit (12 s), with room for a busy machine (and for
+        // the question that "add all" asks first).
+        EXPECT_LT(ran, CHttpSocket::kStallLimitMs * 2 / 3) << timeline;
+        PumpWatching([] { return false; }, watched, 1500);
+        EXPECT_FALSE(watched.ShowsATrackFailure()) << timeline;
+        EXPECT_EQ(watched.ShowsAListFailure(), c.listFails) << timeline;
+        EXPECT_EQ(Title(), c.title) << timeline;
+        EXPECT_EQ(form->GetPlayState(), c.state) << timeline;
+        EXPECT_EQ(form->GetCurrentPlayList()->currentIndex, c.index) << timeline;
+        const std::vector<std::string> ids = PlayUrlIds();
+        EXPECT_EQ(std::vector<std::string>(ids.begin() + static_cast<std::ptrdiff_t>(before), ids.end()), c.playUrls)
+            << timeline;
+    }
+}
+
+// "Add all" whose list does not come (its server is silent) gives way to a double-click on a row
+// as a play request does: the row plays at once, the default list stays as it was, and the list's
+// request that was given up is not reported as a failure.
+TEST_F(PlaybackFormTest, AWebListWhoseServerIsSilentGivesWayToADoubleClick) {
+    standin::Reset();
+    testfiles::WriteAll(DataFile(L"PLDefault"), PlayListFile({Track("1001", "晴天", "周杰伦"), Track("1003", "So What", "Miles Davis")}));
+    Open();
+    PlayRow(0, 0);
+    ASSERT_TRUE(PumpNoting([&] { return Title() == L"周杰伦---晴天" && form->GetPlayState() == 3; }, 15000)) << timeline;
+    standin::Request("POST", "/_ctl/behave?prefix=" + standin::Escape("/api/rest/?method=Sylk42.Track.GetByArtistID&") +
+                                 "&b=delay%3D30000");
+    ASSERT_NO_FATAL_FAILURE(AddAllOfArtist(L"12"));
+    PumpNoting(500);  // the request waits for the silent server now
+    // The row's own play URL takes a second: whatever the list's end showed stays that long.
+    PlayUrlBehaves(L"1003", "delay=1000");
+    const DWORD queued = ::GetTickCount();
+    PlayRow(0, 1);
+    Watched watched;
+    EXPECT_TRUE(PumpWatching([&] { return Title() == L"Miles Davis---So What" && form->GetPlayState() == 3; }, watched,
+                             30000))
+        << timeline;
+    const DWORD ran = ::GetTickCount() - queued;
+    std::printf("[ give way ] a double-click after add all: done after %lu ms\n", ran);
+    EXPECT_LT(ran, CHttpSocket::kStallLimitMs * 2 / 3) << timeline;
+    PumpWatching([] { return false; }, watched, 1500);
+    EXPECT_FALSE(watched.ShowsATrackFailure()) << timeline;
+    EXPECT_FALSE(watched.ShowsAListFailure()) << timeline;
+    EXPECT_EQ(DefaultListIds(), (std::vector<std::wstring>{L"1001", L"1003"}));
+    EXPECT_EQ(PlayUrlIds(), (std::vector<std::string>{"1001", "1003"})) << timeline;
+    EXPECT_EQ(form->GetPlayState(), 3);
+}
+
+// The same silent server with no command after it: the request ends at its stall limit, the
+// track counts as failed, and the next one plays.
+TEST_F(PlaybackFormTest, ASilentPlayUrlRequestAloneEndsAtItsLimitAndTheNextTrackPlays) {
+    standin::Reset();
+    testfiles::WriteAll(DataFile(L"PLDefault"), PlayListFile({Track("1001", "晴天", "周杰伦"), Track("1002", "Blue in Green", "Miles Davis")}));
+    PlayUrlBehaves(L"1001", "delay=30000");
+    Open();
+    PlayRow(0, 0);
+    ASSERT_TRUE(PumpNoting([&] { return !PlayUrlIds().empty(); }, 15000)) << timeline;
+    const DWORD asked = ::GetTickCount();
+    Watched watched;
+    EXPECT_TRUE(PumpWatching([&] { return watched.ShowsATrackFailure(); }, watched, 30000)) << timeline;
+    const DWORD failedAfter = ::GetTickCount() - asked;
+    std::printf("[ give way ] alone: the silent track failed after %lu ms\n", failedAfter);
+    EXPECT_GE(failedAfter + 1000, CHttpSocket::kStallLimitMs) << "given up with no command waiting";
+    EXPECT_LT(failedAfter, CHttpSocket::kStallLimitMs + 6000);
+    EXPECT_TRUE(PumpWatching([&] { return Title() == L"Miles Davis---Blue in Green" && form->GetPlayState() == 3; },
+                             watched, 15000))
+        << timeline;
+    EXPECT_NE(std::find(watched.titles.begin(), watched.titles.end(), L"打开晴天失败,尝试下一首"), watched.titles.end())
+        << timeline;
+    EXPECT_EQ(PlayUrlIds(), (std::vector<std::string>{"1001", "1002"})) << timeline;
+    EXPECT_EQ(form->GetCurrentPlayList()->currentIndex, 1);
 }
 
 // Messages that any program on the desktop can post carry no pointer the window follows: the

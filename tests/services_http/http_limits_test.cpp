@@ -1,11 +1,14 @@
 // The bounds of a short request: one that a window waits for ends within its time however its
-// answer trickles in, a thread's abort event ends its requests, and the limits of a thread nest.
+// answer trickles in, a thread's abort event and give-up check end its requests, and the limits of
+// a thread nest.
 #include <winsock2.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -239,13 +242,17 @@ TEST(HttpThreadLimits, AHangingNameLookUpEndsWithTheExchangesBound) {
         HttpExchangeBound bound;
         Operation operation;
         bool aborted;
+        bool byCheck;       // aborted: by the thread's give-up check, not its abort event
         DWORD endsAfterMs;  // after the request began (aborted: after the abort)
     } cases[] = {
-        {"a window's request", false, HttpExchangeBound::kWhole, Operation::FetchToMemory, false,
+        {"a window's request", false, HttpExchangeBound::kWhole, Operation::FetchToMemory, false, false,
          CHttpSocket::kShortExchangeLimitMs},
-        {"paced", true, HttpExchangeBound::kPaced, Operation::DownloadToFile, false, CHttpSocket::kShortExchangeLimitMs},
-        {"a worker's", true, HttpExchangeBound::kProgress, Operation::FetchToMemory, false, CHttpSocket::kStallLimitMs},
-        {"a worker's, stopped", true, HttpExchangeBound::kProgress, Operation::DownloadToFile, true, 0},
+        {"paced", true, HttpExchangeBound::kPaced, Operation::DownloadToFile, false, false,
+         CHttpSocket::kShortExchangeLimitMs},
+        {"a worker's", true, HttpExchangeBound::kProgress, Operation::FetchToMemory, false, false,
+         CHttpSocket::kStallLimitMs},
+        {"a worker's, stopped", true, HttpExchangeBound::kProgress, Operation::DownloadToFile, true, false, 0},
+        {"a worker's, given up", true, HttpExchangeBound::kProgress, Operation::FetchToMemory, true, true, 0},
     };
     const size_t count = sizeof cases / sizeof cases[0];
     const std::wstring dir = testfiles::FreshDir(L"lookup");
@@ -256,8 +263,11 @@ TEST(HttpThreadLimits, AHangingNameLookUpEndsWithTheExchangesBound) {
     for (size_t i = 0; i < count; ++i) {
         threads.emplace_back([&, i] {
             std::unique_ptr<CHttpThreadLimits> limits;
+            const bool byEvent = cases[i].aborted && !cases[i].byCheck;
+            std::function<bool()> check;
+            if (cases[i].byCheck) check = [&] { return ::WaitForSingleObject(abort.Get(), 0) == WAIT_OBJECT_0; };
             if (cases[i].limited)
-                limits.reset(new CHttpThreadLimits(cases[i].aborted ? abort.Get() : nullptr, cases[i].bound));
+                limits.reset(new CHttpThreadLimits(byEvent ? abort.Get() : nullptr, cases[i].bound, check));
             outcomes[i] = Exchange(cases[i].operation, hanging, dir + L"\\reply" + std::to_wstring(i));
             endedAt[i] = ::GetTickCount();
         });
@@ -313,6 +323,97 @@ TEST(HttpThreadLimits, TheThreadsAbortEventEndsItsRequestAndNoneBeginsAfter) {
     EXPECT_TRUE(standin::RequestsMatching("fast.xml").empty());
     // The event is the worker's: this thread's requests go on.
     EXPECT_TRUE(Exchange(Operation::DownloadToFile, standin::BaseUrl() + "/files/fast.xml", dir + L"\\c").ok);
+    testfiles::RemoveTree(dir);
+}
+
+// A give-up check (a command thread's: a newer command has come) ends the thread's exchange at
+// its next wait once it says so, as the abort event does: a silent server's, or one whose body
+// stalls; and no exchange begins while it says so. A check that says false changes nothing: the
+// exchange ends at its bound, or comes whole. An inner object's check takes the outer one's place
+// while it lives; one without a check keeps the outer one's.
+TEST(HttpThreadLimits, AGiveUpCheckEndsTheThreadsExchangeWhileItSaysSo) {
+    standin::Reset();
+    standin::PutFile("given.xml", BodyOf(6000));
+    const std::string stalledBody = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(100, 'z');
+    // The outer object's check gives up (or says false); the inner one, which sets the exchange's
+    // bound, has no check of its own, or one that says false.
+    enum class Check { kGivesUp, kFalse, kInnerFalse };
+    const struct {
+        const char* what;
+        Check check;
+        HttpExchangeBound bound;  // of the (inner) object the exchange runs under
+        Operation operation;
+        const char* reply;        // the fake server's reply, held open; null: the stand-in's file, slowly
+        bool givenUp;             // ends soon after the check says true; else as without a check
+    } cases[] = {
+        {"silent server", Check::kGivesUp, HttpExchangeBound::kProgress, Operation::FetchToMemory, "", true},
+        {"body stalls", Check::kGivesUp, HttpExchangeBound::kProgress, Operation::DownloadToFile, stalledBody.c_str(), true},
+        {"inner without a check", Check::kGivesUp, HttpExchangeBound::kWhole, Operation::FetchToMemory, "", true},
+        {"false, silent server", Check::kFalse, HttpExchangeBound::kWhole, Operation::FetchToMemory, "", false},
+        {"false, slow answer", Check::kFalse, HttpExchangeBound::kProgress, Operation::DownloadToFile, nullptr, false},
+        {"inner false check", Check::kInnerFalse, HttpExchangeBound::kWhole, Operation::DownloadToFile, "", false},
+    };
+    const size_t count = sizeof cases / sizeof cases[0];
+    const std::wstring dir = testfiles::FreshDir(L"giveup");
+    std::atomic<bool> giveUp(false);
+    const std::function<bool()> newerWork = [&] { return giveUp.load(); };
+    const std::function<bool()> never = [] { return false; };
+    std::vector<std::unique_ptr<FakeServer>> servers(count);
+    std::vector<Outcome> outcomes(count);
+    std::vector<DWORD> endedAt(count);
+    std::vector<int> laterOk(count);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < count; ++i) {
+        std::string url = standin::BaseUrl() + "/files/given.xml?_b=slow%3D4000";
+        if (cases[i].reply != nullptr) {
+            servers[i].reset(new FakeServer(cases[i].reply, false));
+            url = servers[i]->Url("/api/rest/");
+        }
+        const std::wstring file = dir + L"\\reply" + std::to_wstring(i);
+        threads.emplace_back([&, i, url, file] {
+            const Check check = cases[i].check;
+            CHttpThreadLimits outer(nullptr, HttpExchangeBound::kProgress, check == Check::kFalse ? never : newerWork);
+            {
+                CHttpThreadLimits inner(nullptr, cases[i].bound,
+                                        check == Check::kInnerFalse ? never : std::function<bool()>());
+                outcomes[i] = Exchange(cases[i].operation, url, file);
+                endedAt[i] = ::GetTickCount();
+            }
+            // The outer check again: while it says true, no exchange begins.
+            laterOk[i] = Exchange(Operation::FetchToMemory, standin::BaseUrl() + "/files/given.xml", file + L"-later").ok;
+        });
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (servers[i]) servers[i]->Request();  // every exchange waits for its answer now
+    }
+    ::Sleep(300);
+    const DWORD setAt = ::GetTickCount();
+    giveUp = true;
+    for (std::thread& thread : threads) thread.join();
+    for (size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const Outcome& o = outcomes[i];
+        std::printf("[ give up  ] %-24s %s after %lu ms\n", cases[i].what, o.ok ? "whole" : "ended", o.ms);
+        if (cases[i].givenUp) {
+            EXPECT_FALSE(o.ok);
+            EXPECT_FALSE(o.gotSomething) << o.got.size() << " bytes";
+            EXPECT_LT(endedAt[i] - setAt, 1500u) << "the exchange went on after the check said to give up";
+        } else if (cases[i].reply == nullptr) {
+            EXPECT_TRUE(o.ok) << "after " << o.ms << " ms";
+            EXPECT_TRUE(o.got == BodyOf(6000)) << o.got.size() << " bytes";
+        } else {
+            // A window's silent server: its bound ends it, not the check.
+            EXPECT_FALSE(o.ok);
+            EXPECT_GE(o.ms + 500, CHttpSocket::kShortExchangeLimitMs) << "given up though the check said false";
+            EXPECT_LT(o.ms, CHttpSocket::kShortExchangeLimitMs + kSlackMs);
+        }
+        EXPECT_EQ(laterOk[i] != 0, cases[i].check == Check::kFalse) << "the outer check after the inner one";
+    }
+    // The exchanges that the outer checks refused never reached the server: the slow answer and
+    // the two later exchanges under a check that says false did.
+    EXPECT_EQ(standin::RequestsMatching("/files/given.xml").size(), 3u);
+    // This thread has no check: its requests go on.
+    EXPECT_TRUE(Exchange(Operation::FetchToMemory, standin::BaseUrl() + "/files/given.xml", dir + L"\\mine").ok);
     testfiles::RemoveTree(dir);
 }
 
