@@ -162,7 +162,12 @@ CHttpThreadLimits::CHttpThreadLimits(HANDLE abortEvent, HttpExchangeBound bound,
       m_giveUp(std::move(giveUp)) {
     if (abortEvent != nullptr) t_limits.abort = abortEvent;
     t_limits.bound = bound;
-    if (m_giveUp) t_limits.giveUp = &m_giveUp;
+    if (!m_giveUp) return;
+    // The outer objects' checks still count: the outer object outlives this one.
+    if (const std::function<bool()>* outer = m_outerGiveUp) {
+        m_giveUp = [own = std::move(m_giveUp), outer] { return own() || (*outer)(); };
+    }
+    t_limits.giveUp = &m_giveUp;
 }
 
 CHttpThreadLimits::~CHttpThreadLimits() {
@@ -170,6 +175,8 @@ CHttpThreadLimits::~CHttpThreadLimits() {
     t_limits.bound = m_outerBound;
     t_limits.giveUp = m_outerGiveUp;
 }
+
+HttpExchangeBound ThreadExchangeBound() { return t_limits.bound; }
 
 // ---------------------------------------------------------------------------------------------
 // CHttpSocket

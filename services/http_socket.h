@@ -42,8 +42,8 @@ enum class HttpExchangeBound {
 //    abort event is looked at; while it says true, the exchange ends as at the abort, and none
 //    begins (a worker whose newer work makes the answer it waits for useless).
 // The objects of a thread nest: an inner one's bound takes the place of the outer one's, and its
-// abort event and give-up check, when given, take the place of theirs; the destructor restores the
-// limits from before.
+// abort event, when given, takes the place of theirs; its give-up check adds to the outer ones
+// (the exchange ends when any of them says so); the destructor restores the limits from before.
 class CHttpThreadLimits {
 public:
     explicit CHttpThreadLimits(HANDLE abortEvent, HttpExchangeBound bound = HttpExchangeBound::kProgress,
@@ -56,8 +56,12 @@ private:
     HANDLE m_outerAbort;
     HttpExchangeBound m_outerBound;
     const std::function<bool()>* m_outerGiveUp;
-    std::function<bool()> m_giveUp;  // the thread's check while this object lives, when given
+    std::function<bool()> m_giveUp;  // the thread's check while this object lives: its own and the outer ones
 };
+
+// The bound of the calling thread's short requests (its innermost CHttpThreadLimits' bound;
+// kWhole without any).
+HttpExchangeBound ThreadExchangeBound();
 
 class CHttpSocket {
 public:

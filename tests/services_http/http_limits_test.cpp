@@ -329,35 +329,47 @@ TEST(HttpThreadLimits, TheThreadsAbortEventEndsItsRequestAndNoneBeginsAfter) {
 // A give-up check (a command thread's: a newer command has come) ends the thread's exchange at
 // its next wait once it says so, as the abort event does: a silent server's, or one whose body
 // stalls; and no exchange begins while it says so. A check that says false changes nothing: the
-// exchange ends at its bound, or comes whole. An inner object's check takes the outer one's place
-// while it lives; one without a check keeps the outer one's.
+// exchange ends at its bound, or comes whole. An inner object's check adds to the outer one's while
+// it lives (either ends the exchange); one without a check keeps the outer one's.
 TEST(HttpThreadLimits, AGiveUpCheckEndsTheThreadsExchangeWhileItSaysSo) {
     standin::Reset();
     standin::PutFile("given.xml", BodyOf(6000));
     const std::string stalledBody = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(100, 'z');
-    // The outer object's check gives up (or says false); the inner one, which sets the exchange's
-    // bound, has no check of its own, or one that says false.
-    enum class Check { kGivesUp, kFalse, kInnerFalse };
+    // The checks of the outer object and of the inner one, which sets the exchange's bound: none,
+    // one that says false, or one that gives up (once the test says so).
+    enum class Check { kNone, kFalse, kGivesUp };
     const struct {
         const char* what;
-        Check check;
-        HttpExchangeBound bound;  // of the (inner) object the exchange runs under
+        Check outer;
+        Check inner;
+        HttpExchangeBound bound;  // of the inner object the exchange runs under
         Operation operation;
         const char* reply;        // the fake server's reply, held open; null: the stand-in's file, slowly
-        bool givenUp;             // ends soon after the check says true; else as without a check
+        bool givenUp;             // ends soon after a check says true; else as without a check
     } cases[] = {
-        {"silent server", Check::kGivesUp, HttpExchangeBound::kProgress, Operation::FetchToMemory, "", true},
-        {"body stalls", Check::kGivesUp, HttpExchangeBound::kProgress, Operation::DownloadToFile, stalledBody.c_str(), true},
-        {"inner without a check", Check::kGivesUp, HttpExchangeBound::kWhole, Operation::FetchToMemory, "", true},
-        {"false, silent server", Check::kFalse, HttpExchangeBound::kWhole, Operation::FetchToMemory, "", false},
-        {"false, slow answer", Check::kFalse, HttpExchangeBound::kProgress, Operation::DownloadToFile, nullptr, false},
-        {"inner false check", Check::kInnerFalse, HttpExchangeBound::kWhole, Operation::DownloadToFile, "", false},
+        {"silent server", Check::kGivesUp, Check::kNone, HttpExchangeBound::kProgress, Operation::FetchToMemory, "", true},
+        {"body stalls", Check::kGivesUp, Check::kNone, HttpExchangeBound::kProgress, Operation::DownloadToFile,
+         stalledBody.c_str(), true},
+        {"inner without a check", Check::kGivesUp, Check::kNone, HttpExchangeBound::kWhole, Operation::FetchToMemory, "",
+         true},
+        {"false, silent server", Check::kFalse, Check::kNone, HttpExchangeBound::kWhole, Operation::FetchToMemory, "",
+         false},
+        {"false, slow answer", Check::kFalse, Check::kNone, HttpExchangeBound::kProgress, Operation::DownloadToFile,
+         nullptr, false},
+        // The inner check does not silence the outer one, nor the outer one the inner.
+        {"inner false, outer gives up", Check::kGivesUp, Check::kFalse, HttpExchangeBound::kWhole,
+         Operation::DownloadToFile, "", true},
+        {"inner gives up, outer false", Check::kFalse, Check::kGivesUp, HttpExchangeBound::kProgress,
+         Operation::DownloadToFile, "", true},
     };
     const size_t count = sizeof cases / sizeof cases[0];
     const std::wstring dir = testfiles::FreshDir(L"giveup");
     std::atomic<bool> giveUp(false);
     const std::function<bool()> newerWork = [&] { return giveUp.load(); };
     const std::function<bool()> never = [] { return false; };
+    const auto checkOf = [&](Check check) {
+        return check == Check::kGivesUp ? newerWork : check == Check::kFalse ? never : std::function<bool()>();
+    };
     std::vector<std::unique_ptr<FakeServer>> servers(count);
     std::vector<Outcome> outcomes(count);
     std::vector<DWORD> endedAt(count);
@@ -371,11 +383,9 @@ TEST(HttpThreadLimits, AGiveUpCheckEndsTheThreadsExchangeWhileItSaysSo) {
         }
         const std::wstring file = dir + L"\\reply" + std::to_wstring(i);
         threads.emplace_back([&, i, url, file] {
-            const Check check = cases[i].check;
-            CHttpThreadLimits outer(nullptr, HttpExchangeBound::kProgress, check == Check::kFalse ? never : newerWork);
+            CHttpThreadLimits outer(nullptr, HttpExchangeBound::kProgress, checkOf(cases[i].outer));
             {
-                CHttpThreadLimits inner(nullptr, cases[i].bound,
-                                        check == Check::kInnerFalse ? never : std::function<bool()>());
+                CHttpThreadLimits inner(nullptr, cases[i].bound, checkOf(cases[i].inner));
                 outcomes[i] = Exchange(cases[i].operation, url, file);
                 endedAt[i] = ::GetTickCount();
             }
@@ -407,11 +417,11 @@ TEST(HttpThreadLimits, AGiveUpCheckEndsTheThreadsExchangeWhileItSaysSo) {
             EXPECT_GE(o.ms + 500, CHttpSocket::kShortExchangeLimitMs) << "given up though the check said false";
             EXPECT_LT(o.ms, CHttpSocket::kShortExchangeLimitMs + kSlackMs);
         }
-        EXPECT_EQ(laterOk[i] != 0, cases[i].check == Check::kFalse) << "the outer check after the inner one";
+        EXPECT_EQ(laterOk[i] != 0, cases[i].outer == Check::kFalse) << "the outer check after the inner one";
     }
     // The exchanges that the outer checks refused never reached the server: the slow answer and
-    // the two later exchanges under a check that says false did.
-    EXPECT_EQ(standin::RequestsMatching("/files/given.xml").size(), 3u);
+    // the three later exchanges under an outer check that says false did.
+    EXPECT_EQ(standin::RequestsMatching("/files/given.xml").size(), 4u);
     // This thread has no check: its requests go on.
     EXPECT_TRUE(Exchange(Operation::FetchToMemory, standin::BaseUrl() + "/files/given.xml", dir + L"\\mine").ok);
     testfiles::RemoveTree(dir);
