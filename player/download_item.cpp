@@ -84,11 +84,7 @@ std::wstring DownloadFileName(const std::wstring& trackName, size_t maxBaseLengt
 }
 
 std::wstring RequestDownloadUrl(const std::wstring& trackId) {
-    RestReplyLock hold(RestReply::DownUrl);
-    RestGetByProductId(RestReply::DownUrl, RestMethod::GetTrackDownUrl, trackId);
-    std::wstring url;
-    ParsePlayUrlReply(RestReply::DownUrl, url);
-    return url;
+    return RequestTrackUrl(RestReply::DownUrl, RestMethod::GetTrackDownUrl, trackId);
 }
 
 namespace {

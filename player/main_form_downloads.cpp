@@ -157,7 +157,8 @@ VelaMainForm::StartResult VelaMainForm::StartDownload(unsigned key, const TrackI
         item = entry->item;
     }
     // The request holds the reply file "download" from writing to reading, so the monitor's
-    // start and the UI thread's never read each other's reply.
+    // start and the UI thread's never read each other's reply; the monitor's gives way to the
+    // window's and asks again after it, so that the window never waits behind it.
     const std::wstring url = RequestDownloadUrl(item.TrackID);
     std::shared_ptr<CDownloadThread> thread;
     TrackInfo started;

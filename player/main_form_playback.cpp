@@ -521,11 +521,9 @@ void VelaMainForm::PlayCurrent() {
     if (local) {
         path = LocalFileOf(track);
     } else {
-        {
-            RestReplyLock hold(RestReply::PlayUrl);
-            RestGetByProductId(RestReply::PlayUrl, RestMethod::GetTrackPlayUrl, track.TrackID);
-            ParsePlayUrlReply(RestReply::PlayUrl, path);
-        }
+        // The request gives way to the page's audition, which the window waits for, and is made
+        // again after it (the audition's command then ends this item).
+        path = RequestTrackUrl(RestReply::PlayUrl, RestMethod::GetTrackPlayUrl, track.TrackID);
         // The service names a stream; a file or a share that a reply names is never opened.
         if (!IsStreamAddress(path)) path.clear();
     }
@@ -757,12 +755,7 @@ void VelaMainForm::LoadWebList(const std::wstring& id, int kind) {
     switch (kind) {
     case 1: {
         // One track, which the page left in the web track list: it plays when it has a URL.
-        std::wstring url;
-        {
-            RestReplyLock hold(RestReply::PlayUrl);
-            RestGetByProductId(RestReply::PlayUrl, RestMethod::GetTrackPlayUrl, id);
-            ParsePlayUrlReply(RestReply::PlayUrl, url);
-        }
+        const std::wstring url = RequestTrackUrl(RestReply::PlayUrl, RestMethod::GetTrackPlayUrl, id);
         std::lock_guard<std::recursive_mutex> lists(WebListsLock());
         brought = !url.empty() && !WebTrackList.empty();
         break;

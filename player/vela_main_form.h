@@ -38,6 +38,10 @@
 //  4. Any program on the desktop can post the window's message numbers: no message carries a
 //     pointer the window follows. A payload waits in a queue its owner keeps (RunOnUiThread's
 //     tasks, the page bridge's "add all" requests) and the message only says that one waits.
+//  5. The reply files of the service that a worker and the UI thread both use ("playurl": the
+//     command thread and the page's audition; "download": the monitor's starts and the user's)
+//     are held with RestReplyLock, which never has the window wait behind a worker's call: the
+//     worker's call gives way and is made again after the window's.
 #pragma once
 
 #include <windows.h>

@@ -329,12 +329,7 @@ void CWebBrowserBase::OnTrackSelect(int action, const std::wstring& trackId, con
             WebTrackList.assign(1, track);
         }
         {
-            std::wstring url;
-            {
-                RestReplyLock hold(RestReply::PlayUrl);
-                RestGetByProductId(RestReply::PlayUrl, RestMethod::GetTrackPlayUrl, trackId);
-                ParsePlayUrlReply(RestReply::PlayUrl, url);
-            }
+            const std::wstring url = RequestTrackUrl(RestReply::PlayUrl, RestMethod::GetTrackPlayUrl, trackId);
             std::lock_guard<std::recursive_mutex> guard(WebListsLock());
             KeptAudition().track = track;
             KeptAudition().url = url;

@@ -2,14 +2,32 @@
 
 #include <windows.h>
 
+#include <condition_variable>
 #include <cwctype>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #include "http_fetch.h"
 #include "local_helpers.h"
 #include "md5.h"
 #include "vela_deployment.h"
+
+// One reply file's lock: recursive, and a thread that must not wait goes before the workers.
+struct RestReplyState {
+    std::mutex mutex;
+    std::condition_variable freed;
+    DWORD owner = 0;       // the holding thread's id; 0: free
+    unsigned depth = 0;    // the holder's holds, nested
+    unsigned wanted = 0;   // threads that must not wait, waiting for the lock
+    unsigned gaveWay = 0;  // calls that ended because the lock was wanted (the holder counts them)
+
+    bool IsWanted() {
+        std::lock_guard<std::mutex> guard(mutex);
+        return wanted != 0;
+    }
+};
 
 namespace {
 
@@ -38,6 +56,21 @@ RestRequestText BuildRequest(const std::string& method, const std::vector<Parame
     return request;
 }
 
+// A thread whose calls a window waits for: it does not wait behind a worker's call.
+bool ThreadMustNotWait() { return ThreadExchangeBound() != HttpExchangeBound::kProgress; }
+
+// The state of a reply's lock, found by the reply's name without regard to case.
+RestReplyState& ReplyState(const std::wstring& replyName) {
+    static std::mutex* guard = new std::mutex;
+    static auto* states = new std::map<std::wstring, std::unique_ptr<RestReplyState>>;
+    std::wstring key;
+    for (wchar_t c : replyName) key += static_cast<wchar_t>(std::towlower(c));
+    std::lock_guard<std::mutex> hold(*guard);
+    std::unique_ptr<RestReplyState>& slot = (*states)[key];
+    if (!slot) slot.reset(new RestReplyState);
+    return *slot;
+}
+
 // Deletes the reply file, sends the request and leaves its reply in the file.
 void FetchReply(const std::wstring& replyName, const std::string& url) {
     RestReplyLock hold(replyName);
@@ -46,24 +79,24 @@ void FetchReply(const std::wstring& replyName, const std::string& url) {
     CreateDirectoryTree(path.substr(0, path.rfind(L'\\')));
     DeleteFileW(path.c_str());
 
+    // A worker's call gives way to a thread that must not wait for the file.
+    RestReplyState& state = ReplyState(replyName);
+    bool askedToGiveWay = false;
+    std::optional<CHttpThreadLimits> giveWay;
+    if (!ThreadMustNotWait()) {
+        giveWay.emplace(nullptr, ThreadExchangeBound(), [&state, &askedToGiveWay] {
+            if (state.IsWanted()) askedToGiveWay = true;
+            return askedToGiveWay;
+        });
+    }
     auto down = std::make_shared<MusicDown>();
     down->SetRedirectLocation(std::string());
     down->SetSpareText(std::wstring());
     down->SetTargetFile(path);
     // The URL holds nothing but ASCII once its values are percent-encoded.
-    if (!down->DownloadToFile(AsciiToWide(url), 1024000)) DeleteFileW(path.c_str());
-}
-
-// The locks live as long as the process: a reply may still be locked while statics are destroyed.
-CSectionLock& ReplyLock(const std::wstring& replyName) {
-    static CSectionLock* guard = new CSectionLock;
-    static auto* locks = new std::map<std::wstring, std::unique_ptr<CSectionLock>>;
-    std::wstring key;
-    for (wchar_t c : replyName) key += static_cast<wchar_t>(std::towlower(c));
-    CSectionGuard hold(*guard);
-    std::unique_ptr<CSectionLock>& slot = (*locks)[key];
-    if (!slot) slot.reset(new CSectionLock);
-    return *slot;
+    if (down->DownloadToFile(AsciiToWide(url), 1024000)) return;
+    DeleteFileW(path.c_str());
+    if (askedToGiveWay) ++state.gaveWay;
 }
 
 }  // namespace
@@ -136,4 +169,29 @@ std::wstring RestReplyPath(const std::wstring& replyName) {
     return folder + L"\\" + replyName;
 }
 
-RestReplyLock::RestReplyLock(const std::wstring& replyName) : guard_(ReplyLock(replyName)) {}
+RestReplyLock::RestReplyLock(const std::wstring& replyName) : state_(ReplyState(replyName)), gaveWayBefore_(0) {
+    const DWORD self = ::GetCurrentThreadId();
+    std::unique_lock<std::mutex> lock(state_.mutex);
+    if (state_.owner != self) {
+        if (ThreadMustNotWait()) {
+            // The holder's call (a worker's) sees this and ends.
+            ++state_.wanted;
+            state_.freed.wait(lock, [this] { return state_.depth == 0; });
+            --state_.wanted;
+        } else {
+            state_.freed.wait(lock, [this] { return state_.depth == 0 && state_.wanted == 0; });
+        }
+        state_.owner = self;
+    }
+    ++state_.depth;
+    gaveWayBefore_ = state_.gaveWay;
+}
+
+RestReplyLock::~RestReplyLock() {
+    std::lock_guard<std::mutex> lock(state_.mutex);
+    if (--state_.depth != 0) return;
+    state_.owner = 0;
+    state_.freed.notify_all();
+}
+
+bool RestReplyLock::GaveWay() const { return state_.gaveWay != gaveWayBefore_; }

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "win_owners.h"
-
 // Method names of the service.
 namespace RestMethod {
 constexpr char Login[] = "Sylk42.User.Login";
@@ -71,15 +69,32 @@ std::string PercentEncode(const std::string& bytes);
 // the data folder cannot be named.
 std::wstring RestReplyPath(const std::wstring& replyName);
 
+// The shared state of one reply file's lock (rest_request.cpp's own).
+struct RestReplyState;
+
 // Serialises the use of one reply file between threads. The builders and the parsers hold it
 // while they write or read the file; a caller that sends a call and then parses its reply holds
 // it across both, so that no other call replaces the file in between:
 //   { RestReplyLock hold(RestReply::PlayUrl); RestGetByProductId(...); ParsePlayUrlReply(...); }
 // The lock is recursive and names are compared without regard to case, as file names are.
+// A thread whose calls a window waits for (one whose HttpExchangeBound is not kProgress: the UI
+// thread above all) does not wait behind a worker's call, which only its progress bounds: finding
+// the file held, it says that it wants it, and the call that the holder makes with the file held
+// ends at once, as at the worker's abort (its reply file is then missing and GaveWay says so). A
+// worker then waits for the lock until no such thread wants it any more.
 class RestReplyLock {
 public:
     explicit RestReplyLock(const std::wstring& replyName);
+    ~RestReplyLock();
+    RestReplyLock(const RestReplyLock&) = delete;
+    RestReplyLock& operator=(const RestReplyLock&) = delete;
+
+    // Whether a call made while this object held the file ended because a thread that must not
+    // wait wanted the file: the call was not answered, and may be made again once that thread is
+    // done with the file (a new hold).
+    bool GaveWay() const;
 
 private:
-    CSectionGuard guard_;
+    RestReplyState& state_;
+    unsigned gaveWayBefore_;
 };

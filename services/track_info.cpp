@@ -103,6 +103,16 @@ bool ParsePlayUrlReply(const std::wstring& replyName, std::wstring& url) {
     return true;
 }
 
+std::wstring RequestTrackUrl(const std::wstring& replyName, const std::string& method, const std::wstring& trackId) {
+    for (;;) {
+        RestReplyLock hold(replyName);
+        RestGetByProductId(replyName, method, trackId);
+        std::wstring url;
+        ParsePlayUrlReply(replyName, url);
+        if (!hold.GaveWay()) return url;
+    }
+}
+
 std::wstring Utf8ToCString(const char* text) {
     if (text == nullptr) return std::wstring();
     return Utf8ToCString(text, std::char_traits<char>::length(text));

@@ -47,6 +47,12 @@ bool ParseTrackListReply(const std::wstring& replyName);
 // a root element, whether or not a URL was found (url then keeps its value).
 bool ParsePlayUrlReply(const std::wstring& replyName, std::wstring& url);
 
+// Asks the service for a track's URL (method: the play URL's or the download URL's) through the
+// reply file replyName, held across the call and the parse; empty when none came. A call that
+// gave way to a thread that must not wait for the file (RestReplyLock) is made again once that
+// thread is done with it.
+std::wstring RequestTrackUrl(const std::wstring& replyName, const std::string& method, const std::wstring& trackId);
+
 // Standard UTF-8 to UTF-16: four-byte sequences give surrogate pairs, invalid bytes are skipped.
 // A null pointer gives an empty string.
 std::wstring Utf8ToCString(const char* text);

@@ -8,6 +8,7 @@
 // that fail (each road's, the monitor's), which leave rows that start again.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -658,6 +659,49 @@ TEST_F(MainDownloadsTest, AStartThatEndsWithoutADownloadGivesItsPlaceToTheWaitin
     EXPECT_TRUE(WaitStatus(1, L"downloading", 3 * kPeriodMs))
         << "R stayed " << testfiles::Narrow(Status(1)) << "; running: " << form->GetRunningDownloads();
     EXPECT_EQ(Status(0), L"downloading");
+}
+
+// Limit 1: D runs, slowly, and R waits for a place. The limit grows to three: the monitor's start
+// of R asks for R's URL, whose answer comes a byte a second. "BtnToDown" on T meanwhile asks
+// through the same reply file: the window does not wait behind the monitor's request, and T
+// downloads. R's start, which gave way, asks again and downloads; its row never says that its start
+// failed.
+TEST_F(MainDownloadsTest, TheMonitorsSlowStartDoesNotHoldUpTheUsersStart) {
+    SeedPlayList({Track("1002", "D", "Miles"), Track("1003", "R", "Miles"), Track("1001", "T", "Jay")});
+    standin::SetTrackFile("1002", 400000, {}, "slow=10000");  // 40 s: D holds its place throughout
+    ASSERT_NO_FATAL_FAILURE(DownloadTheFirstTwoAtTheLimit());
+    ASSERT_NO_FATAL_FAILURE(FailDownloadUrls(1, "trickle=1000"));
+    WriteSettings("[Option]\r\nf=" + testfiles::Narrow(folder_) + "\r\ng=3\r\n[CloseSet]\r\nb=1\r\n");
+    ::SendMessageW(hWnd, VelaUI::WM_OPTION_SAVED, 0, 0);  // as the options dialog's OK does
+    ASSERT_TRUE(PumpUntil([&] { return DownloadUrlRequests() == 2; }, 2 * kPeriodMs));
+    Pump(500);  // the monitor's request waits for its answer's bytes now
+    ASSERT_EQ(Status(1), L"readying");
+    DWORD waited = 0;
+    {
+        // Should the window wait behind the request, the stand-in's reset ends the trickle.
+        standin::ResetUnlessDoneWithin letGo(20000);
+        const DWORD began = ::GetTickCount();
+        DownloadPlaying(2);
+        waited = ::GetTickCount() - began;
+        EXPECT_FALSE(letGo.Fired()) << "the window waited until the stand-in was reset";
+    }
+    std::printf("[ reply    ] the user's start held the window %lu ms\n", waited);
+    EXPECT_LT(waited, 2000u) << "the window waited behind the monitor's request";
+    EXPECT_EQ(Status(2), L"downloading");
+    bool failureShown = false;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            if (Status(1) == L"failed" || RowText(1, 5) == kStartFailed) failureShown = true;
+            return Status(1) == L"downloading";
+        },
+        2 * kPeriodMs))
+        << testfiles::Narrow(Status(1));
+    EXPECT_FALSE(failureShown);
+    EXPECT_EQ(DownloadUrlRequests(), 4u);
+    EXPECT_TRUE(WaitStatus(2, L"complete", 15000));
+    EXPECT_TRUE(WaitStatus(1, L"complete", 15000));
+    EXPECT_TRUE(testfiles::ReadAll(Target(L"T")) == standin::TrackFileBytes("1001"));
+    EXPECT_TRUE(testfiles::ReadAll(Target(L"R")) == standin::TrackFileBytes("1003"));
 }
 
 // An item whose file is whole comes back complete after a new start: "已完成", no speed, no status

@@ -465,6 +465,48 @@ TEST_F(PlaybackFormTest, AWebListWhoseServerIsSilentGivesWayToADoubleClick) {
     EXPECT_EQ(form->GetPlayState(), 3);
 }
 
+// The page's audition while the command thread's play request for another track gets its answer
+// a byte a second: the window, which asks for the audition's URL through the same reply file, does
+// not wait behind that request. The audition plays; the request that gave way for it shows nothing
+// (no failure, no move to another track) and opens nothing.
+TEST_F(PlaybackFormTest, ThePagesAuditionDoesNotWaitBehindATricklingPlayRequest) {
+    standin::Reset();
+    testfiles::WriteAll(DataFile(L"PLDefault"), PlayListFile({Track("1001", "晴天", "周杰伦"), Track("1003", "So What", "Miles Davis")}));
+    PlayUrlBehaves(L"1001", "trickle=1000");
+    Open();
+    PlayRow(0, 0);
+    ASSERT_TRUE(PumpNoting([&] { return !PlayUrlIds().empty(); }, 15000)) << timeline;
+    PumpNoting(500);  // the request waits for its answer's bytes now
+    DWORD waited = 0;
+    {
+        // Should the window wait behind the request, the stand-in's reset ends the trickle.
+        standin::ResetUnlessDoneWithin letGo(20000);
+        const DWORD began = ::GetTickCount();
+        ASSERT_NO_FATAL_FAILURE(Audition(L"1002", L"Blue in Green", L"Miles Davis"));
+        waited = ::GetTickCount() - began;
+        EXPECT_FALSE(letGo.Fired()) << "the window waited until the stand-in was reset";
+    }
+    timeline += "\n  +" + std::to_string(::GetTickCount() - timelineStart) + " ms: the audition's call returned";
+    std::printf("[ reply    ] the page's audition held the window %lu ms\n", waited);
+    EXPECT_LT(waited, 2000u) << "the window waited behind the command thread's request";
+    Watched watched;
+    EXPECT_TRUE(PumpWatching([&] { return Title() == L"Miles Davis---Blue in Green" && form->GetPlayState() == 3; },
+                             watched, 15000))
+        << timeline;
+    PumpWatching([] { return false; }, watched, 1500);
+    EXPECT_FALSE(watched.ShowsATrackFailure()) << timeline;
+    EXPECT_EQ(Title(), L"Miles Davis---Blue in Green") << timeline;
+    EXPECT_EQ(form->GetPlayState(), 3);
+    // The request that gave way may have been made again before the audition's command came.
+    const std::vector<std::string> ids = PlayUrlIds();
+    ASSERT_GE(ids.size(), 2u) << timeline;
+    EXPECT_EQ(ids[0], "1001");
+    EXPECT_EQ(ids[1], "1002");
+    for (size_t i = 2; i < ids.size(); ++i) EXPECT_EQ(ids[i], "1001") << timeline;
+    EXPECT_TRUE(standin::RequestsMatching("GET /files/1001.mp3").empty());
+    EXPECT_FALSE(standin::RequestsMatching("GET /files/1002.mp3").empty());
+}
+
 // The same silent server with no command after it: the request ends at its stall limit, the
 // track counts as failed, and the next one plays.
 TEST_F(PlaybackFormTest, ASilentPlayUrlRequestAloneEndsAtItsLimitAndTheNextTrackPlays) {

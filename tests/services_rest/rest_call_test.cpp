@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -197,6 +199,138 @@ TEST_F(RestCall, HoldingTheReplyLockKeepsEachCallWithItsOwnReply) {
     second.join();
     EXPECT_EQ(mismatches.load(), 0);
     EXPECT_EQ(standin::RequestsMatching("/api/rest/").size(), 30u);
+}
+
+// A thread that is joined when it goes out of scope (also when a check of the test returns early).
+struct JoinedThread {
+    template <typename Body>
+    explicit JoinedThread(Body body) : thread(body) {}
+    ~JoinedThread() {
+        if (thread.joinable()) thread.join();
+    }
+    void Join() { thread.join(); }
+    std::thread thread;
+};
+
+// The stand-in has logged a request whose line holds text (within timeoutMs).
+bool Asked(const std::string& text, DWORD timeoutMs = 10000) {
+    const DWORD began = ::GetTickCount();
+    while (standin::RequestsMatching(text).empty()) {
+        if (::GetTickCount() - began > timeoutMs) return false;
+        ::Sleep(20);
+    }
+    return true;
+}
+
+// The answers to the play-URL call of one track come a byte a second (the first count of them).
+void PlayUrlTrickles(const std::wstring& id, int count) {
+    const std::string url = BuildRestByProductId(RestMethod::GetTrackPlayUrl, id).url;
+    ASSERT_EQ(standin::Control("behave", "prefix=" + standin::Escape(url.substr(url.find("/api/rest/"))) +
+                                             "&b=trickle%3D1000&count=" + std::to_string(count)),
+              "ok");
+}
+
+// A call that only its progress bounds (a worker's) while it holds a reply file, whose answer
+// trickles in: a thread whose calls a window waits for (this one: it has no limits) that wants the
+// same file does not wait behind it. The worker's call ends at once, leaves no reply file and says
+// that it gave way; the window's own call then gets its answer. The worker's own give-up check
+// still ends its call (the reply's check adds to it); a call of a thread that must not wait is not
+// given up for another one (it keeps its own bound).
+TEST_F(RestCall, AWorkersCallGivesWayToAThreadThatMustNotWaitForTheReply) {
+    enum class Holder { kWorker, kWorkerWithOwnCheck, kUnlimited };
+    const struct {
+        const char* what;
+        Holder holder;
+        bool wanted;     // this thread wants the reply; else the holder's own check gives up
+        bool gaveWay;    // the holder's call gave way to this thread
+        DWORD endsAfterMs;  // the holder's call ends this long after the want or the check
+    } cases[] = {
+        {"a worker's call, the window wants the reply", Holder::kWorker, true, true, 0},
+        {"a worker's call, its own check gives up", Holder::kWorkerWithOwnCheck, false, false, 0},
+        {"a window's call, another window wants the reply", Holder::kUnlimited, true, false,
+         CHttpSocket::kShortExchangeLimitMs},
+    };
+    const DWORD kSoonMs = 1500;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        standin::Reset();
+        ASSERT_NO_FATAL_FAILURE(PlayUrlTrickles(L"1001", 1));
+        std::atomic<bool> giveUp(false);
+        std::atomic<bool> holding(false);
+        DWORD holderEndedAt = 0;
+        bool holderGaveWay = false, holderReplyLeft = true;
+        // Should the holder's call not end, the stand-in's reset lets it go.
+        standin::ResetUnlessDoneWithin letGo(20000);
+        JoinedThread holder([&] {
+            std::optional<CHttpThreadLimits> limits;
+            if (c.holder != Holder::kUnlimited) {
+                std::function<bool()> ownCheck;
+                if (c.holder == Holder::kWorkerWithOwnCheck) ownCheck = [&giveUp] { return giveUp.load(); };
+                limits.emplace(nullptr, HttpExchangeBound::kProgress, ownCheck);
+            }
+            RestReplyLock hold(RestReply::PlayUrl);
+            holding = true;
+            RestGetByProductId(RestReply::PlayUrl, RestMethod::GetTrackPlayUrl, L"1001");
+            holderEndedAt = ::GetTickCount();
+            holderReplyLeft = testfiles::Exists(ReplyPath(RestReply::PlayUrl));
+            holderGaveWay = hold.GaveWay();
+        });
+        ASSERT_TRUE(Asked("ProductID=1001")) << "the holder's call never reached the service";
+        ASSERT_TRUE(holding);
+        const DWORD asked = ::GetTickCount();
+        if (c.wanted) {
+            RestReplyLock mine(RestReply::PlayUrl);
+            const DWORD waited = ::GetTickCount() - asked;
+            std::printf("[ reply    ] %s: this thread waited %lu ms for the reply file\n", c.what, waited);
+            EXPECT_LT(waited, c.endsAfterMs + kSoonMs) << "waited behind the holder's call";
+            // This thread's own call through the file: the service answers it now.
+            std::wstring url;
+            RestGetByProductId(RestReply::PlayUrl, RestMethod::GetTrackPlayUrl, L"1002");
+            EXPECT_TRUE(ParsePlayUrlReply(RestReply::PlayUrl, url));
+            EXPECT_EQ(url.substr(url.size() < 9 ? 0 : url.size() - 9), L"/1002.mp3") << testfiles::Narrow(url);
+            EXPECT_FALSE(mine.GaveWay());
+        } else {
+            giveUp = true;
+        }
+        holder.Join();
+        EXPECT_FALSE(letGo.Fired()) << "the holder's call went on until the stand-in was reset";
+        const DWORD ended = holderEndedAt - asked;
+        EXPECT_LT(ended, c.endsAfterMs + kSoonMs);
+        if (c.endsAfterMs != 0) {
+            EXPECT_GE(ended + 500, c.endsAfterMs) << "the call was cut before its bound";
+        }
+        EXPECT_FALSE(holderReplyLeft);
+        EXPECT_EQ(holderGaveWay, c.gaveWay);
+    }
+}
+
+// A worker's request for a track's URL that gave way to the window's call through the same reply
+// file is made again once the window is done with the file, and gets its own track's URL; the
+// window's call gets its own.
+TEST_F(RestCall, ATrackUrlRequestThatGaveWayIsMadeAgainAfterTheWindowsCall) {
+    standin::Reset();
+    ASSERT_NO_FATAL_FAILURE(PlayUrlTrickles(L"1001", 1));
+    std::wstring workersUrl;
+    standin::ResetUnlessDoneWithin letGo(20000);
+    JoinedThread worker([&] {
+        CHttpThreadLimits limits(nullptr);
+        workersUrl = RequestTrackUrl(RestReply::PlayUrl, RestMethod::GetTrackPlayUrl, L"1001");
+    });
+    ASSERT_TRUE(Asked("ProductID=1001"));
+    const DWORD began = ::GetTickCount();
+    const std::wstring windowsUrl = RequestTrackUrl(RestReply::PlayUrl, RestMethod::GetTrackPlayUrl, L"1002");
+    const DWORD waited = ::GetTickCount() - began;
+    worker.Join();
+    EXPECT_FALSE(letGo.Fired());
+    std::printf("[ reply    ] the window's request took %lu ms\n", waited);
+    EXPECT_LT(waited, 1500u);
+    EXPECT_EQ(windowsUrl.substr(windowsUrl.size() < 9 ? 0 : windowsUrl.size() - 9), L"/1002.mp3");
+    EXPECT_EQ(workersUrl.substr(workersUrl.size() < 9 ? 0 : workersUrl.size() - 9), L"/1001.mp3");
+    std::vector<std::string> ids;
+    for (const std::string& request : standin::RequestsMatching("GetTrackPlayUrl")) {
+        ids.push_back(request.substr(request.find("ProductID=") + 10, 4));
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"1001", "1002", "1001"}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "vela_deployment.h"
@@ -71,6 +72,24 @@ Reply Request(const std::string& method, const std::string& path, const std::str
 }
 
 void Reset() { Request("POST", "/_ctl/reset"); }
+
+ResetUnlessDoneWithin::ResetUnlessDoneWithin(unsigned long timeoutMs)
+    : thread_([this, timeoutMs] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (doneChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return done_; })) return;
+          fired_ = true;
+          lock.unlock();
+          Reset();
+      }) {}
+
+ResetUnlessDoneWithin::~ResetUnlessDoneWithin() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_ = true;
+    }
+    doneChanged_.notify_all();
+    thread_.join();
+}
 
 std::vector<std::string> Requests() {
     std::vector<std::string> out;

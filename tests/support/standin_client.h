@@ -2,7 +2,11 @@
 // client on WinSock so that tests of the product's HTTP code do not depend on that code.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace standin {
@@ -40,5 +44,25 @@ std::string Control(const std::string& what, const std::string& query = "");
 
 // Percent-encodes a value for a control query.
 std::string Escape(const std::string& value);
+
+// Resets the stand-in, which ends every answer that it trickles or holds back, unless this object
+// is destroyed within timeoutMs: code that waits behind such an answer is let go, and its test
+// ends with a failure rather than a hang.
+class ResetUnlessDoneWithin {
+public:
+    explicit ResetUnlessDoneWithin(unsigned long timeoutMs);
+    ~ResetUnlessDoneWithin();
+    ResetUnlessDoneWithin(const ResetUnlessDoneWithin&) = delete;
+    ResetUnlessDoneWithin& operator=(const ResetUnlessDoneWithin&) = delete;
+    // Whether the time ran out (and the stand-in was reset).
+    bool Fired() const { return fired_; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable doneChanged_;
+    bool done_ = false;
+    std::atomic<bool> fired_{false};
+    std::thread thread_;
+};
 
 }  // namespace standin
