@@ -157,6 +157,11 @@ DWORD CInetFile::DownloadThrough(CInternetSession& through) {
             CHttpFile request(connection, L"GET", parts.object, INTERNET_FLAG_RELOAD);
             request.AddRequestHeaders(L"Accept: */*\r\nUser-Agent: PatchRun_Quill\r\n",
                                       HTTP_ADDREQ_FLAG_ADD_IF_NEW);
+            // Each wait for the server (its reply's header, the next bytes of the body) ends
+            // when the server stays silent this long; without it a silent server would hold the
+            // job for as long as it keeps the connection open.
+            request.SetTimeout(INTERNET_OPTION_RECEIVE_TIMEOUT, silenceLimitMs);
+            request.SetTimeout(INTERNET_OPTION_SEND_TIMEOUT, silenceLimitMs);
             request.SendRequest();
             if (request.QueryStatusCode() != HTTP_STATUS_OK) ThrowError(kJobHttpStatus);
 
@@ -176,8 +181,8 @@ DWORD CInetFile::DownloadThrough(CInternetSession& through) {
             uint64_t posted = 0;
             std::vector<char> buffer(kReadBytes);
             for (;;) {
-                // What has arrived is read at once (so that a cancel is seen soon); with nothing
-                // at hand, the read waits for the next bytes or the end.
+                // What has arrived is read at once, so that a cancel is seen as soon as the next
+                // bytes come; the wait for them ends at the silence limit.
                 DWORD available = request.DataAvailable();
                 DWORD want = available > 0 && available < kReadBytes ? available : kReadBytes;
                 DWORD got = request.Read(buffer.data(), want);

@@ -44,6 +44,11 @@ enum JobResult : DWORD {
 // The text that goes with a result code.
 std::wstring JobResultText(DWORD code);
 
+// How long a server may stay silent (nothing of its reply arrives) before a job's run fails. A
+// job waits for the server, not for the window, so only silence ends it: a reply that comes
+// slowly, or begins late, is taken whole however long it takes.
+constexpr DWORD kJobSilenceLimitMs = 30000;
+
 class CInternetSession;
 
 // The WinINet session of the updater's jobs ("PatchRun - MFC App", the system's access
@@ -93,6 +98,8 @@ public:
     // The session that the job's requests go through, shared by the jobs of one run (they run
     // one at a time) and outliving them; null: the job opens a session of its own.
     CInternetSession* session = nullptr;
+    // How long the server may stay silent before the run fails (kJobSilenceLimitMs).
+    DWORD silenceLimitMs = kJobSilenceLimitMs;
 
     int StartCount() const { return startCount_; }
     DWORD Received() const { return received_.load(); }

@@ -261,6 +261,40 @@ TEST(InetFile, DeletingARunningJobCancelsItAfterTheCurrentChunk) {
     EXPECT_FALSE(testfiles::Exists(dir + L"\\s.bin"));
 }
 
+// A job waits for the server, not for a window: a reply that begins late or comes slowly is
+// taken whole, however long it takes; only a server that stays silent for the silence limit
+// ends the run, with the connection's failure, and leaves nothing behind.
+TEST(InetFile, ASilentServerEndsTheRunAtTheSilenceLimitASlowOneIsTakenWhole) {
+    standin::Reset();
+    const std::string body = Bytes(8000);
+    standin::PutFile("quiet.bin", body);
+    std::wstring dir = testfiles::FreshDir(L"jobsilent");
+    const struct {
+        const char* behaviour;
+        DWORD code;
+    } cases[] = {
+        {"delay=90000", kJobInternetFailed},  // silent before its header
+        {"stall=100", kJobInternetFailed},    // silent inside the body
+        {"delay=1000", kJobOk},               // a late header
+        {"slow=2000", kJobOk},                // a body that takes longer than the limit
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        JobListener listener;
+        const std::wstring target = dir + L"\\q" + std::to_wstring(index++) + L".bin";
+        auto job = MakeJob(listener, kJobFile, Url(std::string("/files/quiet.bin?_b=") + c.behaviour), target);
+        job->expectedLength = static_cast<DWORD>(body.size());
+        job->silenceLimitMs = 3000;
+        ASSERT_TRUE(job->Start()) << c.behaviour;
+        EXPECT_EQ(listener.WaitDone(60000).code, c.code) << c.behaviour;
+        if (c.code == kJobOk) {
+            EXPECT_TRUE(testfiles::ReadAll(target + L".update") == body) << c.behaviour;
+        } else {
+            EXPECT_FALSE(testfiles::Exists(target + L".update")) << c.behaviour;
+        }
+    }
+}
+
 TEST(InetFile, ASecondStartWaitsForTheFirstRun) {
     standin::Reset();
     standin::PutFile("twice.bin", Bytes(3000));
