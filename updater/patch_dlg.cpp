@@ -55,7 +55,7 @@ CPatchRunnerDlg::CPatchRunnerDlg(std::wstring serverListUrl, bool autoMode)
 // The window is gone and the player has been started: the jobs still queued are stopped, and
 // the updater ends promptly. A job that waits for a silent server cannot see its stop before that
 // wait ends; it is given up and ends with the process, and the session it uses must outlive the
-// dialog. Nothing they leave behind stays.
+// dialog. The files that the stopped jobs leave unfinished are removed.
 CPatchRunnerDlg::~CPatchRunnerDlg() {
     if (!jobs_.StopAll(kJobStopWaitMs)) static_cast<void>(session_.release());
 }
