@@ -14,12 +14,13 @@ const DWORD kReadBytes = 64 * 1024;
 // Bytes of a body of unknown length between two progress messages.
 const uint64_t kUnknownLengthStep = 64 * 1024;
 
-// The local file of a job, created anew for writing.
+// The local file of a job, created anew for writing. Deleting it is shared, so that the file of a
+// run that was given up while it waits for a silent server can be removed (CInetFiles::StopAll).
 class LocalFile {
 public:
     explicit LocalFile(const std::wstring& path)
-        : handle_(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+        : handle_(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
 
     bool IsOpen() const { return handle_.IsValid(); }
     bool Write(const void* data, DWORD size) { return WriteAllBytes(handle_.Get(), data, size); }
@@ -105,6 +106,7 @@ bool CInetFile::Start() {
     WaitThread();
     cancel_ = false;
     ended_ = false;
+    wroteFile_ = false;
     return StartThread();
 }
 
@@ -115,6 +117,15 @@ void CInetFile::ThrowError(DWORD code) {
 
 std::wstring CInetFile::LocalFileName() const {
     return kind == kJobFile ? target + L".update" : target;
+}
+
+void CInetFile::RemoveStoppedOutput() const {
+    // A list's temporary file is the dialog's own, made for this job alone. A ".update" file is
+    // removed only when this run wrote it and has not ended: a run that ended removed a failed
+    // file itself, and a file of the same name that it did not write (another updater's, one
+    // that waits beside its target) is not its to remove.
+    if (kind == kJobFile && (!wroteFile_ || HasEnded())) return;
+    DeleteFileW(LocalFileName().c_str());
 }
 
 void CInetFile::Post(UINT message, DWORD low) {
@@ -146,7 +157,6 @@ DWORD CInetFile::Download() {
 
 DWORD CInetFile::DownloadThrough(CInternetSession& through) {
     DWORD result = kJobOk;
-    bool wroteFile = false;
     try {
         try {
             ParsedUrl parts;
@@ -157,8 +167,15 @@ DWORD CInetFile::DownloadThrough(CInternetSession& through) {
             CHttpFile request(connection, L"GET", parts.object, INTERNET_FLAG_RELOAD);
             request.AddRequestHeaders(L"Accept: */*\r\nUser-Agent: PatchRun_Quill\r\n",
                                       HTTP_ADDREQ_FLAG_ADD_IF_NEW);
+            // Each wait for the server (its reply's header, the next bytes of the body) ends
+            // when the server stays silent this long; without it a silent server would hold the
+            // job for as long as it keeps the connection open.
+            request.SetTimeout(INTERNET_OPTION_RECEIVE_TIMEOUT, silenceLimitMs);
+            request.SetTimeout(INTERNET_OPTION_SEND_TIMEOUT, silenceLimitMs);
             request.SendRequest();
             if (request.QueryStatusCode() != HTTP_STATUS_OK) ThrowError(kJobHttpStatus);
+            // Stopped while the header was awaited: nothing is written.
+            if (cancel_) throw CInetFileException(kJobCancelled);
 
             // WinINet ends a body that the server cut short like a complete one, so the length
             // announced by the reply (and, for a file, the list's) is checked after reading.
@@ -169,15 +186,15 @@ DWORD CInetFile::DownloadThrough(CInternetSession& through) {
 
             LocalFile file(LocalFileName());
             if (!file.IsOpen()) ThrowError(kJobCreateFileFailed);
-            wroteFile = true;
+            wroteFile_ = true;
 
             received_ = 0;
             uint64_t total = 0;
             uint64_t posted = 0;
             std::vector<char> buffer(kReadBytes);
             for (;;) {
-                // What has arrived is read at once (so that a cancel is seen soon); with nothing
-                // at hand, the read waits for the next bytes or the end.
+                // What has arrived is read at once, so that a cancel is seen as soon as the next
+                // bytes come; the wait for them ends at the silence limit.
                 DWORD available = request.DataAvailable();
                 DWORD want = available > 0 && available < kReadBytes ? available : kReadBytes;
                 DWORD got = request.Read(buffer.data(), want);
@@ -209,7 +226,7 @@ DWORD CInetFile::DownloadThrough(CInternetSession& through) {
     }
     // What a failed or cancelled job wrote is of no use and must not be left in the install
     // folder (the file closed when its scope ended).
-    if (result != kJobOk && wroteFile) DeleteFileW(LocalFileName().c_str());
+    if (result != kJobOk && wroteFile_) DeleteFileW(LocalFileName().c_str());
     return result;
 }
 
@@ -250,6 +267,26 @@ void CInetFiles::Remove(CInetFile* job) {
         }
     }
     if (found) delete job;
+}
+
+bool CInetFiles::StopAll(DWORD waitMs) {
+    CSectionGuard guard(lock_);
+    for (CInetFile* job : jobs_) job->Cancel();
+    const DWORD start = GetTickCount();
+    bool allEnded = true;
+    while (!jobs_.empty()) {
+        CInetFile* job = jobs_.front();
+        jobs_.pop_front();
+        const DWORD spent = GetTickCount() - start;
+        const bool ended = job->WaitForEnd(spent < waitMs ? waitMs - spent : 0);
+        job->RemoveStoppedOutput();
+        if (ended) {
+            delete job;
+        } else {
+            allEnded = false;  // given up: its thread ends with the process
+        }
+    }
+    return allEnded;
 }
 
 void CInetFiles::Clear() {

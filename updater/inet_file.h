@@ -44,6 +44,11 @@ enum JobResult : DWORD {
 // The text that goes with a result code.
 std::wstring JobResultText(DWORD code);
 
+// How long a server may stay silent (nothing of its reply arrives) before a job's run fails. A
+// job waits for the server, not for the window, so only silence ends it: a reply that comes
+// slowly, or begins late, is taken whole however long it takes.
+constexpr DWORD kJobSilenceLimitMs = 30000;
+
 class CInternetSession;
 
 // The WinINet session of the updater's jobs ("PatchRun - MFC App", the system's access
@@ -70,6 +75,15 @@ public:
 
     // Starts a run (after waiting for the previous one); false when no thread could be created.
     bool Start();
+    // Asks the run to stop. It sees the request when the next bytes arrive; a run that waits
+    // for a silent server sees it only when the server answers or the silence limit ends it.
+    void Cancel() { cancel_ = true; }
+    // Waits up to timeoutMs for the run to end; true when it has (or none was started).
+    bool WaitForEnd(DWORD timeoutMs) { return WaitThread(timeoutMs); }
+    // Removes what a run that was stopped before its end was acted on leaves behind: a list's
+    // download (of no use unread), or the unfinished ".update" of a file that the run is still
+    // writing (it may hold the file open: the file goes when it is closed).
+    void RemoveStoppedOutput() const;
     std::wstring GetErrorText() const { return errorText_; }
     [[noreturn]] void ThrowError(DWORD code);
 
@@ -93,6 +107,8 @@ public:
     // The session that the job's requests go through, shared by the jobs of one run (they run
     // one at a time) and outliving them; null: the job opens a session of its own.
     CInternetSession* session = nullptr;
+    // How long the server may stay silent before the run fails (kJobSilenceLimitMs).
+    DWORD silenceLimitMs = kJobSilenceLimitMs;
 
     int StartCount() const { return startCount_; }
     DWORD Received() const { return received_.load(); }
@@ -117,6 +133,7 @@ private:
     std::wstring errorText_;
     std::atomic<bool> cancel_{false};
     std::atomic<bool> ended_{false};
+    std::atomic<bool> wroteFile_{false};  // the current run created its local file
     std::atomic<DWORD> result_{kJobOk};
     int startCount_ = 0;
     std::atomic<DWORD> received_{0};
@@ -138,6 +155,12 @@ public:
     // Takes every occurrence of the job out and deletes it (waiting for its thread).
     void Remove(CInetFile* job);
     void Clear();
+    // Stops every job and empties the queue without waiting for a silent server: each job is
+    // asked to stop, those whose runs end within waitMs are deleted, and a job still waiting
+    // then is given up, left to end with the process (its thread still uses it). What they
+    // leave behind is removed (CInetFile::RemoveStoppedOutput). False when a job was given up:
+    // the session it uses must then outlive the queue.
+    bool StopAll(DWORD waitMs);
 
 private:
     std::list<CInetFile*> jobs_;

@@ -90,6 +90,10 @@ void CHttpFile::AddRequestHeaders(const std::wstring& headers, DWORD modifiers) 
     }
 }
 
+bool CHttpFile::SetTimeout(DWORD option, DWORD milliseconds) {
+    return InternetSetOptionW(handle_.Get(), option, &milliseconds, sizeof milliseconds) != FALSE;
+}
+
 void CHttpFile::SendRequest() {
     if (!HttpSendRequestW(handle_.Get(), nullptr, 0, nullptr, 0)) throw CInternetException(GetLastError());
 }
@@ -120,6 +124,6 @@ DWORD CHttpFile::Read(void* buffer, DWORD size) {
 
 DWORD CHttpFile::DataAvailable() {
     DWORD available = 0;
-    if (!InternetQueryDataAvailable(handle_.Get(), &available, 0, 0)) return 0;
+    if (!InternetQueryDataAvailable(handle_.Get(), &available, 0, 0)) throw CInternetException(GetLastError());
     return available;
 }

@@ -91,13 +91,15 @@ public:
     CHttpFile(CHttpConnection& connection, const wchar_t* verb, const std::wstring& object, DWORD flags);
 
     void AddRequestHeaders(const std::wstring& headers, DWORD modifiers);
+    // Sets one of the request's time-outs (an INTERNET_OPTION_*_TIMEOUT); false when refused.
+    bool SetTimeout(DWORD option, DWORD milliseconds);
     void SendRequest();
     DWORD QueryStatusCode();
     // The header value asked for by an HTTP_QUERY_* level; false when the reply has none.
     bool QueryInfo(DWORD level, std::wstring& value);
     // Reads up to size bytes; 0 at the end of the body.
     DWORD Read(void* buffer, DWORD size);
-    // Bytes that can be read without waiting; 0 when none are at hand yet or the body ended.
+    // Waits for bytes of the body and tells how many can be read without waiting; 0 at its end.
     DWORD DataAvailable();
 
 private:

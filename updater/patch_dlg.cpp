@@ -13,6 +13,9 @@ namespace {
 
 constexpr UINT_PTR kScheduleTimer = 1000;
 constexpr UINT kSchedulePeriodMs = 100;
+// How long the closing updater waits for its jobs to see their stop. A job that receives sees it
+// with its next bytes; only one that waits for a silent server takes longer.
+constexpr DWORD kJobStopWaitMs = 2000;
 
 std::wstring NewTempXmlFile() {
     wchar_t folder[MAX_PATH + 1] = {};
@@ -49,8 +52,13 @@ CPatchRunnerDlg::CPatchRunnerDlg(std::wstring serverListUrl, bool autoMode)
     tray_.cbSize = sizeof tray_;
 }
 
-// Members go in reverse order: the job queue cancels and waits for every job still queued.
-CPatchRunnerDlg::~CPatchRunnerDlg() { jobs_.Clear(); }
+// The window is gone and the player has been started: the jobs still queued are stopped, and
+// the updater ends promptly. A job that waits for a silent server cannot see its stop before that
+// wait ends; it is given up and ends with the process, and the session it uses must outlive the
+// dialog. The files that the stopped jobs leave unfinished are removed.
+CPatchRunnerDlg::~CPatchRunnerDlg() {
+    if (!jobs_.StopAll(kJobStopWaitMs)) static_cast<void>(session_.release());
+}
 
 void CPatchRunnerDlg::DoDataExchange() {
     autoSelectButton_.Attach(GetDlgItem(IDC_BTN_AUTOSELECT));

@@ -24,10 +24,12 @@ bool CQuillThread::StartThread() {
     return true;
 }
 
-void CQuillThread::WaitThread() {
-    if (idleEvent_.IsValid()) WaitForSingleObject(idleEvent_.Get(), INFINITE);
+bool CQuillThread::WaitThread(DWORD timeoutMs) {
+    if (idleEvent_.IsValid() && WaitForSingleObject(idleEvent_.Get(), timeoutMs) == WAIT_TIMEOUT) return false;
+    // The run is over: all that is left of the thread is its return.
     CScopedHandle thread(thread_.exchange(nullptr));
     if (thread.IsValid()) WaitForSingleObject(thread.Get(), INFINITE);
+    return true;
 }
 
 bool CQuillThread::IsBusy() const {

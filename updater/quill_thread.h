@@ -18,8 +18,9 @@ public:
 
     // True when a thread exists afterwards.
     bool StartThread();
-    // Waits for the current run to end and for its thread to exit, then closes the thread.
-    void WaitThread();
+    // Waits for the current run to end and for its thread to exit, then closes the thread; true
+    // then. False when the run had not ended within timeoutMs (the thread is left as it was).
+    bool WaitThread(DWORD timeoutMs = INFINITE);
     // True while a run is under way (the idle event is reset).
     bool IsBusy() const;
 

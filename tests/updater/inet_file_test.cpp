@@ -10,6 +10,7 @@
 
 #include "inet_file.h"
 #include "inet_session.h"
+#include "message_pump.h"
 #include "standin_client.h"
 #include "test_files.h"
 
@@ -259,6 +260,90 @@ TEST(InetFile, DeletingARunningJobCancelsItAfterTheCurrentChunk) {
     // The part written before the cancel is gone with the job.
     EXPECT_FALSE(testfiles::Exists(dir + L"\\s.bin.update"));
     EXPECT_FALSE(testfiles::Exists(dir + L"\\s.bin"));
+}
+
+// A job waits for the server, not for a window: a reply that begins late or comes slowly is
+// taken whole, however long it takes; only a server that stays silent for the silence limit
+// ends the run, with the connection's failure, and leaves nothing behind.
+TEST(InetFile, ASilentServerEndsTheRunAtTheSilenceLimitASlowOneIsTakenWhole) {
+    standin::Reset();
+    const std::string body = Bytes(8000);
+    standin::PutFile("quiet.bin", body);
+    std::wstring dir = testfiles::FreshDir(L"jobsilent");
+    const struct {
+        const char* behaviour;
+        DWORD code;
+    } cases[] = {
+        {"delay=90000", kJobInternetFailed},  // silent before its header
+        {"stall=100", kJobInternetFailed},    // silent inside the body
+        {"delay=1000", kJobOk},               // a late header
+        {"slow=2000", kJobOk},                // a body that takes longer than the limit
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        JobListener listener;
+        const std::wstring target = dir + L"\\q" + std::to_wstring(index++) + L".bin";
+        auto job = MakeJob(listener, kJobFile, Url(std::string("/files/quiet.bin?_b=") + c.behaviour), target);
+        job->expectedLength = static_cast<DWORD>(body.size());
+        job->silenceLimitMs = 3000;
+        ASSERT_TRUE(job->Start()) << c.behaviour;
+        EXPECT_EQ(listener.WaitDone(60000).code, c.code) << c.behaviour;
+        if (c.code == kJobOk) {
+            EXPECT_TRUE(testfiles::ReadAll(target + L".update") == body) << c.behaviour;
+        } else {
+            EXPECT_FALSE(testfiles::Exists(target + L".update")) << c.behaviour;
+        }
+    }
+}
+
+// At the updater's end its queue is stopped without waiting for a silent server: a job that
+// cannot see its stop is given up (it ends with the process), a job that receives sees it and
+// ends; neither leaves its unfinished file, none removes a file it did not write, and a list job
+// leaves no temporary list. (That the file of a job given up goes with the process is shown by
+// the updater's own test.)
+TEST(InetFile, StoppingTheQueueGivesUpAJobWaitingForASilentServerAndRemovesWhatJobsLeave) {
+    standin::Reset();
+    standin::PutFile("held.bin", Bytes(5000));
+    standin::PutFile("flowing.bin", Bytes(400000));
+    std::wstring dir = testfiles::FreshDir(L"jobstop");
+    JobListener listener;
+    CInetFiles queue;
+
+    CInetFile* silent = MakeJob(listener, kJobFile, Url("/files/held.bin?_b=stall=100"), dir + L"\\s.bin").release();
+    silent->silenceLimitMs = 120000;
+    queue.Add(silent);
+    ASSERT_TRUE(silent->Start());
+    ASSERT_TRUE(testpump::PumpUntil([&] { return testfiles::ReadAll(dir + L"\\s.bin.update").size() == 100; }, 30000));
+    // A job that waits for its reply's header has written nothing: a file of its name that was
+    // there before (another updater's, or one waiting beside its target) is not its to remove.
+    ASSERT_TRUE(testfiles::WriteAll(dir + L"\\w.bin.update", "not this run's"));
+    CInetFile* waiting = MakeJob(listener, kJobFile, Url("/files/held.bin?_b=delay=60000"), dir + L"\\w.bin").release();
+    waiting->silenceLimitMs = 120000;
+    queue.Add(waiting);
+    ASSERT_TRUE(waiting->Start());
+    ASSERT_TRUE(testpump::PumpUntil([] { return !standin::RequestsMatching("delay=60000").empty(); }, 30000));
+    // A list job that has not started yet: its temporary list is there already.
+    ASSERT_TRUE(testfiles::WriteAll(dir + L"\\list.tmp", ""));
+    queue.Add(MakeJob(listener, kJobFileList, Url("/files/held.bin"), dir + L"\\list.tmp").release());
+
+    const DWORD start = GetTickCount();
+    EXPECT_FALSE(queue.StopAll(500));
+    EXPECT_LT(GetTickCount() - start, 20000u);  // the server stays silent for two minutes
+    EXPECT_EQ(queue.GetCount(), 0u);
+    EXPECT_FALSE(testfiles::Exists(dir + L"\\list.tmp"));
+    EXPECT_EQ(testfiles::ReadAll(dir + L"\\w.bin.update"), "not this run's");
+
+    CInetFile* flowing = MakeJob(listener, kJobFile, Url("/files/flowing.bin?_b=slow=20000"), dir + L"\\f.bin").release();
+    queue.Add(flowing);
+    ASSERT_TRUE(flowing->Start());
+    ASSERT_TRUE(testpump::PumpUntil([&] { return flowing->Received() > 0; }, 30000));
+    EXPECT_TRUE(queue.StopAll(30000));
+    EXPECT_FALSE(testfiles::Exists(dir + L"\\f.bin.update"));
+
+    // The silent server lets go: the run that was given up ends, and its unfinished file (marked
+    // for deletion while it was still open) is gone with it.
+    standin::Reset();
+    EXPECT_TRUE(testpump::PumpUntil([&] { return !testfiles::Exists(dir + L"\\s.bin.update"); }, 30000));
 }
 
 TEST(InetFile, ASecondStartWaitsForTheFirstRun) {

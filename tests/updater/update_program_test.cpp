@@ -507,3 +507,44 @@ TEST_F(UpdateProgram, AFailedFileListIsLoggedWithItsServerAndLeavesNoTemporaryFi
     ASSERT_TRUE(updater.WaitForExit());
     EXPECT_EQ(PlayerStarts(), "Update_IDOK\n");
 }
+
+// A server that falls silent (inside a file, or before the header of a file list) does not hold
+// the updater once the user closes it: the player is started, the process ends promptly (well
+// before the jobs' silence limit could end the wait), and neither an unfinished ".update" nor a
+// temporary list stays behind; the installed file is as it was.
+TEST_F(UpdateProgram, AServerFallenSilentDoesNotHoldTheClosingUpdaterNorLeaveItsUnfinishedFiles) {
+    const struct {
+        const char* prefix;
+        const char* behaviour;
+        const char* awaited;  // the request that the server leaves unanswered
+    } cases[] = {
+        {"/clientupdate/files/", "stall=100", "/clientupdate/files/quiet.bin"},
+        {"/clientupdate/lists/", "delay=100000", "/clientupdate/lists/b.xml"},
+    };
+    for (const auto& c : cases) {
+        standin::Reset();
+        PutServerList();
+        PutUpdateDocument("lists/b.xml", FileListXml({Served("quiet.bin", std::string(5000, 'n'))}, "utf-8"));
+        ASSERT_EQ(standin::Control("behave", std::string("prefix=") + c.prefix + "&b=" + c.behaviour), "ok");
+        OldFile(L"quiet.bin", "old quiet");
+        DeleteFileW((player + L".log").c_str());
+        const size_t temporaryLists = TemporaryListFiles();
+
+        Updater updater;
+        ASSERT_TRUE(updater.Start(updateExe, L"")) << c.behaviour;
+        ASSERT_TRUE(PumpUntil([&] { return !standin::RequestsMatching(c.awaited).empty(); }, 60000)) << c.behaviour;
+        if (std::string(c.prefix) == "/clientupdate/files/") {
+            // The file's first bytes are written before the server falls silent.
+            ASSERT_TRUE(PumpUntil([&] { return Installed(L"quiet.bin.update").size() == 100; }, 30000));
+        }
+        PostMessageW(updater.Dialog(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        // The jobs give up on a silent server after 30 s, the stand-in after 100 s or more.
+        EXPECT_TRUE(updater.WaitForExit(25000)) << c.behaviour;
+        EXPECT_EQ(PlayerStarts(), "Update_IDCANCEL\n") << c.behaviour;
+        EXPECT_TRUE(updater.WaitForExit(120000)) << c.behaviour;
+        EXPECT_FALSE(testfiles::Exists(install + L"\\quiet.bin.update")) << c.behaviour;
+        EXPECT_EQ(Installed(L"quiet.bin"), "old quiet") << c.behaviour;
+        EXPECT_EQ(TemporaryListFiles(), temporaryLists) << c.behaviour;
+    }
+    standin::Reset();
+}
