@@ -18,6 +18,10 @@ const QWORD kNextBlockSlack = 50 * kTicksPerMillisecond;
 // Thread message of the wave-out thread: give the reader's clock the time it may run to now
 // (wParam 1: even when that time was given before).
 const UINT kAdvanceClockMessage = WM_APP + 1;
+// Thread messages of the report thread: send the progress of a position (wParam: the run, lParam:
+// the position in ms), post a state (wParam: the AudioPlayState).
+const UINT kReportProgressMessage = WM_APP + 2;
+const UINT kReportStateMessage = WM_APP + 3;
 
 // Handles the messages sent to this thread's windows for a moment.
 void HandleSentMessages() {
@@ -56,6 +60,7 @@ CAudioPlay::CAudioPlay()
       m_endFlag(0),
       m_finalStatePosted(0),
       m_waveOutThreadId(0),
+      m_reportThreadId(0),
       m_audioOutput(-1),
       m_asyncResult(S_OK),
       m_waveOut(nullptr),
@@ -131,8 +136,8 @@ HRESULT CAudioPlay::Init(WmReader::IWMReader* reader) {
     }
     m_event.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
     if (!m_deliveryAllowed.IsValid()) m_deliveryAllowed.Reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));
-    if (!m_waveOutThreadReady.IsValid()) m_waveOutThreadReady.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    if (!m_event.IsValid() || !m_deliveryAllowed.IsValid() || !m_waveOutThreadReady.IsValid()) {
+    if (!m_threadReady.IsValid()) m_threadReady.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    if (!m_event.IsValid() || !m_deliveryAllowed.IsValid() || !m_threadReady.IsValid()) {
         m_event.Close();
         return E_FAIL;
     }
@@ -183,9 +188,10 @@ CAudioPlay* CAudioPlay::SetAbort(BOOL abort) {
     return this;
 }
 
-// A call into the reader that may wait for the reader's own threads. Such a thread may be
-// sending progress to a window of the calling thread, which cannot answer while it waits in
-// the reader: so no new progress is sent meanwhile, and one already on its way is handled first.
+// A call into the reader that may wait for the reader's own threads, which may wait for the
+// report thread's progress to a window of the calling thread; that window cannot answer while
+// its thread waits in the reader: so no new progress is sent meanwhile, and one already on its
+// way is handled first.
 CAudioPlay::ReaderCall::ReaderCall(CAudioPlay& engine) : m_engine(engine) {
     InterlockedIncrement(&m_engine.m_readerCalls);
     while (InterlockedCompareExchange(&m_engine.m_progressSends, 0, 0) != 0) HandleSentMessages();
@@ -869,6 +875,16 @@ void CAudioPlay::PostFinalStateWhenDrained() {
 }
 
 void CAudioPlay::PostState(AudioPlayState state) {
+    {
+        CSectionGuard report(m_reportLock);
+        if (m_reportThreadId &&
+            PostThreadMessageW(m_reportThreadId, kReportStateMessage, static_cast<WPARAM>(state), 0))
+            return;
+    }
+    PostStateNow(state);
+}
+
+void CAudioPlay::PostStateNow(AudioPlayState state) {
     HWND window = m_notifyWindow;
     if (window) PostMessageW(window, WM_PLAYER_STATE, static_cast<WPARAM>(state), static_cast<LPARAM>(state));
 }
@@ -915,17 +931,19 @@ void CAudioPlay::SendProgress(QWORD position, QWORD duration, LONG run) {
 
 HRESULT CAudioPlay::OpenDevice() {
     // The thread that frees played blocks comes first, with its message queue, so that no
-    // message of the device can be lost.
-    AddRef();  // held by the thread until it ends
+    // message of the device can be lost; the report thread with it.
     DWORD threadId = 0;
-    HANDLE thread = CreateThread(nullptr, 0, WaveOutThreadProc, this, 0, &threadId);
-    if (!thread) {
-        Release();
+    if (!StartThread(WaveOutThreadProc, &threadId)) return E_FAIL;
+    m_waveOutThreadId = threadId;
+    DWORD reportThreadId = 0;
+    if (!StartThread(ReportThreadProc, &reportThreadId)) {
+        PostThreadMessageW(threadId, WM_QUIT, 0, 0);
         return E_FAIL;
     }
-    CloseHandle(thread);
-    WaitForSingleObject(m_waveOutThreadReady.Get(), INFINITE);
-    m_waveOutThreadId = threadId;
+    {
+        CSectionGuard report(m_reportLock);
+        m_reportThreadId = reportThreadId;
+    }
 
     HWAVEOUT device = nullptr;
     MMRESULT result =
@@ -933,6 +951,7 @@ HRESULT CAudioPlay::OpenDevice() {
                     reinterpret_cast<DWORD_PTR>(&WaveOutProc), reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION);
     if (result != MMSYSERR_NOERROR) {
         PostThreadMessageW(threadId, WM_QUIT, 0, 0);
+        EndReportThread();
         return E_FAIL;
     }
     CSectionGuard lock(m_deviceLock);
@@ -952,6 +971,7 @@ HRESULT CAudioPlay::CloseDevice() {
     m_waveOutThreadId = 0;  // the device's close ended its thread
     m_waveOut = nullptr;
     m_devicePaused = FALSE;
+    EndReportThread();
     return reset == MMSYSERR_NOERROR && close == MMSYSERR_NOERROR ? S_OK : E_FAIL;
 }
 
@@ -961,6 +981,20 @@ void CALLBACK CAudioPlay::WaveOutProc(HWAVEOUT, UINT message, DWORD_PTR instance
     CAudioPlay* engine = reinterpret_cast<CAudioPlay*>(instance);
     PostThreadMessageW(engine->m_waveOutThreadId, message, static_cast<WPARAM>(param1),
                        static_cast<LPARAM>(param2));
+}
+
+// Starts a thread of the engine, which holds a reference to it until it ends, and waits until the
+// thread has its message queue.
+bool CAudioPlay::StartThread(LPTHREAD_START_ROUTINE proc, DWORD* threadId) {
+    AddRef();
+    HANDLE thread = CreateThread(nullptr, 0, proc, this, 0, threadId);
+    if (!thread) {
+        Release();
+        return false;
+    }
+    CloseHandle(thread);
+    WaitForSingleObject(m_threadReady.Get(), INFINITE);
+    return true;
 }
 
 DWORD WINAPI CAudioPlay::WaveOutThreadProc(void* parameter) {
@@ -973,12 +1007,52 @@ DWORD WINAPI CAudioPlay::WaveOutThreadProc(void* parameter) {
 void CAudioPlay::RunWaveOutThread() {
     MSG message;
     PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // creates the queue
-    SetEvent(m_waveOutThreadReady.Get());
+    SetEvent(m_threadReady.Get());
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (message.message == WOM_CLOSE) break;
         if (message.message == WOM_DONE) OnBlockDone(reinterpret_cast<WAVEHDR*>(message.wParam));
         if (message.message == kAdvanceClockMessage) AdvanceReaderClock(message.wParam != 0);
     }
+}
+
+DWORD WINAPI CAudioPlay::ReportThreadProc(void* parameter) {
+    CAudioPlay* engine = static_cast<CAudioPlay*>(parameter);
+    engine->RunReportThread();
+    engine->Release();
+    return 0;
+}
+
+// Sends the progress and posts the states in the order they were queued, until the device's close
+// ends it (behind what was queued before).
+void CAudioPlay::RunReportThread() {
+    MSG message;
+    PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // creates the queue
+    SetEvent(m_threadReady.Get());
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (message.message == kReportStateMessage) {
+            PostStateNow(static_cast<AudioPlayState>(message.wParam));
+        } else if (message.message == kReportProgressMessage) {
+            // A window slow to answer leaves several positions waiting: only the newest is sent.
+            MSG next;
+            while (PeekMessageW(&next, nullptr, 0, 0, PM_NOREMOVE) && next.message == kReportProgressMessage)
+                PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);
+            const QWORD milliseconds = static_cast<ULONG_PTR>(message.lParam);
+            ReportRunProgress(static_cast<LONG>(message.wParam), milliseconds * kTicksPerMillisecond);
+        }
+    }
+}
+
+void CAudioPlay::EndReportThread() {
+    CSectionGuard report(m_reportLock);
+    if (m_reportThreadId) PostThreadMessageW(m_reportThreadId, WM_QUIT, 0, 0);
+    m_reportThreadId = 0;
+}
+
+void CAudioPlay::QueueProgress(LONG run, QWORD position) {
+    CSectionGuard report(m_reportLock);
+    if (m_reportThreadId)
+        PostThreadMessageW(m_reportThreadId, kReportProgressMessage, static_cast<WPARAM>(run),
+                           static_cast<LPARAM>(position / kTicksPerMillisecond));
 }
 
 void CAudioPlay::OnBlockDone(WAVEHDR* block) {
@@ -1020,6 +1094,6 @@ void CAudioPlay::OnBlockDone(WAVEHDR* block) {
         EndOfPlayback(false);
     }
     if (played) AdvanceReaderClock(false);
-    if (report) ReportRunProgress(run, position);
+    if (report) QueueProgress(run, position);
     PostFinalStateWhenDrained();
 }

@@ -2,7 +2,9 @@
 // Windows Media Format asynchronous reader (which decodes) and the wave-out device (which plays
 // the PCM). It reports to one notify window: WM_PLAYER_STATE is posted with the AudioPlayState,
 // WM_PLAYER_PROGRESS is sent twice each time the device has played a block (the position in
-// milliseconds, then the time text).
+// milliseconds, then the time text). While the device is open both leave from a thread of their
+// own, in the order they came: the thread that feeds the device never waits for the window, so a
+// window that is slow to answer (its thread busy for a moment) leaves no break in the sound.
 //
 // The device must never run dry between two blocks (Wine's wave-out stops the stream and starts
 // it again with a silent lead-in), so the engine keeps about kLeadMs of decoded sound queued ahead
@@ -183,8 +185,12 @@ private:
     void WaitWhileDeliveryHeld();
     void EndOfPlayback(bool endOfItem);
     void PostFinalStateWhenDrained();
+    // Posts the state behind the reports queued before it (at once while the device is closed).
     void PostState(AudioPlayState state);
+    void PostStateNow(AudioPlayState state);
     void OnBlockDone(WAVEHDR* block);
+    // Hands the progress of a position of the run to the report thread.
+    void QueueProgress(LONG run, WmReader::QWORD position);
     // Sends the progress of a position of the run, unless a newer run began meanwhile.
     void ReportRunProgress(LONG run, WmReader::QWORD position);
     void SendProgress(WmReader::QWORD position, WmReader::QWORD duration, LONG run);
@@ -203,15 +209,21 @@ private:
 
     static void CALLBACK WaveOutProc(HWAVEOUT device, UINT message, DWORD_PTR instance, DWORD_PTR param1,
                                      DWORD_PTR param2);
+    bool StartThread(LPTHREAD_START_ROUTINE proc, DWORD* threadId);
     static DWORD WINAPI WaveOutThreadProc(void* parameter);
     void RunWaveOutThread();
+    static DWORD WINAPI ReportThreadProc(void* parameter);
+    void RunReportThread();
+    void EndReportThread();
 
     BOOL m_seekable;
     BOOL m_broadcast;
     volatile LONG m_endFlag;          // end of item, reader error or device failure seen
     volatile LONG m_finalStatePosted; // the state after the end has been posted once
     DWORD m_waveOutThreadId;
-    CScopedHandle m_waveOutThreadReady;
+    CScopedHandle m_threadReady;      // a thread of the engine has made its message queue
+    DWORD m_reportThreadId;           // 0: none (the device is closed); guarded by m_reportLock
+    CSectionLock m_reportLock;
     LONG m_audioOutput;
     CScopedHandle m_event;
     volatile HRESULT m_asyncResult;

@@ -400,6 +400,25 @@ TEST_F(AudioEngineTest, ProgressFollowsWhatIsHeard) {
     }
 }
 
+TEST_F(AudioEngineTest, AWindowSlowToAnswerLeavesNoBreakInTheSound) {
+    // The notify window's thread is busy for longer than the sound queued ahead of the device:
+    // the sound plays on meanwhile, whole, and the positions reach the window once it answers.
+    ASSERT_EQ(m_engine->Open(DataFile("tone440.mp3").c_str()), S_OK);
+    const double duration = static_cast<double>(m_engine->GetDuration()) / kTicksPerSecond;
+    ASSERT_EQ(m_engine->Start(0), S_OK);
+    ASSERT_TRUE(PumpUntil([] { return CapturedSeconds() >= 0.3; }, 5000));
+    ::Sleep(1500);  // no message of the window's thread is handled meanwhile
+    ASSERT_TRUE(Finished(10000));
+    CloseItem();
+    const audiocapture::SoundSpan span = audiocapture::SoundSpanOfFile(CapturePath());
+    EXPECT_TRUE(span.silences.empty()) << audiocapture::Describe(span);
+    EXPECT_NEAR(span.Seconds(), duration, duration * 0.02) << audiocapture::Describe(span);
+    EXPECT_TRUE(std::is_sorted(m_received.positions.begin(), m_received.positions.end()));
+    ASSERT_FALSE(m_received.positions.empty());
+    EXPECT_GE(m_received.positions.back(), 2800u);
+    EXPECT_EQ(std::count(m_received.states.begin(), m_received.states.end(), kAudioFinished), 1);
+}
+
 TEST_F(AudioEngineTest, ASeekSoundsAtOnceFromTheNewPosition) {
     // A tone per second, 300 Hz to 1000 Hz: from 5.5 s on, the second half of 800 Hz comes
     // first, then 900 Hz and 1000 Hz.
