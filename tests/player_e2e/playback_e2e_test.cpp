@@ -177,6 +177,12 @@ protected:
         return PlayedIds();
     }
 
+    // Waits until n play URLs were requested; the newest id ("none" when none was).
+    std::string WaitForPlay(size_t n, DWORD timeoutMs = 15000) {
+        const std::vector<std::string> ids = WaitForPlays(n, timeoutMs);
+        return ids.empty() ? "none" : ids.back();
+    }
+
     // Waits until the n-th opening of the device has played the tone for the seconds.
     bool WaitForTone(size_t file, double hz, double seconds, DWORD timeoutMs = 15000) {
         return WaitFor([&] { return ToneSeconds(file, hz) >= seconds; }, timeoutMs);
@@ -256,21 +262,21 @@ TEST_F(PlaybackE2ETest, DoubleClickPlaysTheRowAndSerialModeStopsAtBothEnds) {
     EXPECT_TRUE(span.silences.empty()) << audiocapture::Describe(span);
     EXPECT_NEAR(span.Seconds(), 4.0, 4.0 * 0.02) << audiocapture::Describe(span);
     Press(L"BtnPlay");
-    EXPECT_EQ(WaitForPlays(2).back(), "1002");
+    EXPECT_EQ(WaitForPlay(2), "1002");
     EXPECT_TRUE(WaitForNewestTone(kHz1002, 0.5));
     Press(L"BtnPlayNext");
-    EXPECT_EQ(WaitForPlays(3).back(), "1003");
+    EXPECT_EQ(WaitForPlay(3), "1003");
     EXPECT_TRUE(WaitForNewestTone(kHz1003, 0.5));
     Press(L"BtnPlayPre");
-    EXPECT_EQ(WaitForPlays(4).back(), "1002");
+    EXPECT_EQ(WaitForPlay(4), "1002");
     Press(L"BtnPlayPre");  // before the first track: stops at index 0
     EXPECT_TRUE(StaysAt(4, 1500));
     Press(L"BtnPlay");
-    EXPECT_EQ(WaitForPlays(5).back(), "1002");
+    EXPECT_EQ(WaitForPlay(5), "1002");
     // A double-click on the playing row starts it again.
     const double before = TotalToneSeconds(kHz1002);
     DoubleClickRow(3, 0);
-    EXPECT_EQ(WaitForPlays(6).back(), "1002");
+    EXPECT_EQ(WaitForPlay(6), "1002");
     EXPECT_TRUE(WaitFor([&] { return TotalToneSeconds(kHz1002) >= before + 0.5; }, 15000))
         << Describe(CaptureFileCount() - 1);
 }
@@ -280,17 +286,17 @@ TEST_F(PlaybackE2ETest, CircularWrapsAndSingleRepeatPlaysTheFinishedTrackAgain) 
     Start();
     Press(L"BtnPlayCircular");
     DoubleClickRow(3, 0);
-    EXPECT_EQ(WaitForPlays(1).back(), "1001");
+    EXPECT_EQ(WaitForPlay(1), "1001");
     Press(L"BtnPlayPre");  // from the first to the last
-    EXPECT_EQ(WaitForPlays(2).back(), "1003");
+    EXPECT_EQ(WaitForPlay(2), "1003");
     Press(L"BtnPlayNext");  // and round again
-    EXPECT_EQ(WaitForPlays(3).back(), "1001");
+    EXPECT_EQ(WaitForPlay(3), "1001");
     Press(L"BtnPlayCircularSingle");  // circular -> single repeat
     ::Sleep(200);
     Press(L"BtnPlayNext");  // pressed: on to the next, as circular
-    EXPECT_EQ(WaitForPlays(4).back(), "1002");
+    EXPECT_EQ(WaitForPlay(4), "1002");
     Press(L"BtnPlayPre");
-    EXPECT_EQ(WaitForPlays(5).back(), "1001");
+    EXPECT_EQ(WaitForPlay(5), "1001");
     // 1001 plays to its end and then again from its start.
     EXPECT_EQ(WaitForPlays(6, 12000), (std::vector<std::string>{"1001", "1003", "1001", "1002", "1001", "1001"}));
     EXPECT_TRUE(WaitForToneInAnyFile(kHz1001, 3.7, 1000));  // the whole of it, before the repeat
@@ -315,7 +321,7 @@ TEST_F(PlaybackE2ETest, RandomModesPlayEveryTrackOnceARound) {
     // From a track chosen by hand, random circular plays the two others, then a new round of all
     // three that does not begin with the track that ended the last one.
     DoubleClickRow(3, 0);
-    EXPECT_EQ(WaitForPlays(4).back(), "1001");
+    EXPECT_EQ(WaitForPlay(4), "1001");
     Press(L"BtnPlayCircular");
     ::Sleep(200);
     for (size_t n = 5; n <= 9; ++n) {
@@ -337,11 +343,11 @@ TEST_F(PlaybackE2ETest, ALateEndReportAfterNextOrADoubleClickSkipsNothing) {
     ASSERT_TRUE(WaitForTone(0, kHz1001, 0.3));
     Press(L"BtnPlayNext");
     ::PostMessageW(main, VelaUI::WM_PLAYER_STATE, 12, 12);
-    EXPECT_EQ(WaitForPlays(2).back(), "1002");
+    EXPECT_EQ(WaitForPlay(2), "1002");
     EXPECT_TRUE(WaitForNewestTone(kHz1002, 0.3));
     DoubleClickRow(3, 0);
     ::PostMessageW(main, VelaUI::WM_PLAYER_STATE, 12, 12);
-    EXPECT_EQ(WaitForPlays(3).back(), "1001");
+    EXPECT_EQ(WaitForPlay(3), "1001");
     EXPECT_TRUE(WaitForNewestTone(kHz1001, 0.3));
     EXPECT_TRUE(StaysAt(3, 500)) << testing::PrintToString(PlayedIds());
     // The track plays in the playing state: the play button pauses it.
@@ -454,7 +460,7 @@ TEST_F(PlaybackE2ETest, PauseHoldsThePositionAndResumeGoesOn) {
     ::Sleep(600);
     EXPECT_LT(ToneGrowth(0, kHz1005a, 2000), 0.05) << Describe(0);
     Press(L"BtnPlay");  // resume: the rest of the track, nothing of it lost, nothing twice
-    EXPECT_EQ(WaitForPlays(2, 15000).back(), "1004");  // the end of 1005 moves on
+    EXPECT_EQ(WaitForPlay(2, 15000), "1004");  // the end of 1005 moves on
     EXPECT_NEAR(ToneSeconds(0, kHz1005a), 4.0, 4.0 * 0.02) << Describe(0);
     EXPECT_NEAR(ToneSeconds(0, kHz1005b), 4.0, 4.0 * 0.02) << Describe(0);
     // No break in the sound but the pause (where the paused device may write silence).
@@ -608,12 +614,12 @@ TEST_F(PlaybackE2ETest, ASeekNearTheEndMovesOnToTheNextTrack) {
     ASSERT_TRUE(WaitForTone(0, kHz1005a, 0.5));
     ClickSlider(L"SliderPlayProgress", 0.96);
     ::ShowWindow(main, SW_MINIMIZE);
-    EXPECT_EQ(WaitForPlays(2, 5000).back(), "1001");
+    EXPECT_EQ(WaitForPlay(2, 5000), "1001");
     EXPECT_TRUE(WaitForNewestTone(kHz1001, 0.5)) << DescribeAll();
     ::ShowWindow(main, SW_RESTORE);
     ::Sleep(300);
     ClickSlider(L"SliderPlayProgress", 1.0);
-    EXPECT_EQ(WaitForPlays(3, 5000).back(), "1002");
+    EXPECT_EQ(WaitForPlay(3, 5000), "1002");
     EXPECT_TRUE(WaitForNewestTone(kHz1002, 0.5)) << DescribeAll();
     EXPECT_LT(TotalToneSeconds(kHz1001), 1.5) << DescribeAll();
 }
@@ -628,7 +634,7 @@ TEST_F(PlaybackE2ETest, NextWhilePausedPlaysAndStopThenPlayStartsAgain) {
     Press(L"BtnPlay");  // pause
     ::Sleep(300);
     Press(L"BtnPlayNext");
-    EXPECT_EQ(WaitForPlays(2).back(), "1002");
+    EXPECT_EQ(WaitForPlay(2), "1002");
     EXPECT_TRUE(WaitForNewestTone(kHz1002, 0.5)) << DescribeAll();
     Press(L"BtnPlay");  // it plays: the button pauses it
     ::Sleep(600);
@@ -648,7 +654,7 @@ TEST_F(PlaybackE2ETest, NextWhilePausedPlaysAndStopThenPlayStartsAgain) {
     ::Sleep(500);
     EXPECT_EQ(CaptureFileCount(), files) << DescribeAll();
     Press(L"BtnPlay");  // from the first track of the list
-    EXPECT_EQ(WaitForPlays(3).back(), "1001");
+    EXPECT_EQ(WaitForPlay(3), "1001");
     EXPECT_TRUE(WaitForNewestTone(kHz1001, 0.5)) << DescribeAll();
 }
 
