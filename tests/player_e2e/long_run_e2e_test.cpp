@@ -238,4 +238,40 @@ TEST_F(LongRunE2ETest, DialogsAndSignInsAgainAndAgainLeaveTheResourcesFlat) {
     ExpectFlat(first, last, history);
 }
 
+// A second try in the same login dialog after the service failed the first: the failure is told,
+// and the second try signs in.
+TEST_F(LongRunE2ETest, ASignInThatFailedSucceedsAtTheNextTry) {
+    ASSERT_TRUE(testfiles::WriteAll(DataFile(L"Set.ini"), "[Option]\r\ng=1\r\n"));
+    VelaUI::LoginSettings login;
+    login.rememberPassword = true;
+    login.account = L"demo";
+    ASSERT_TRUE(VelaUI::WriteLoginSettings(testfiles::PlayerDataFolder(), login, true));
+    ASSERT_TRUE(VelaUI::SaveRememberedPassword(testfiles::PlayerDataFolder(), L"demo123"));
+    Start();
+    ASSERT_EQ(standin::Control("behave", "prefix=" + standin::Escape("/api/rest/?method=Sylk42.User.Login") +
+                                             "&b=status%3D500"),
+              "ok");
+    ::PostMessageW(main, VelaUI::WM_TRAYMENU_LOGIN, 0, 0);
+    HWND dialog = player.WaitForWindow(L"VelaUI::VelaLoginForm");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(WaitUntilPainted(dialog));
+    PressKey(dialog, VK_RETURN);
+    HWND tip = player.WaitForWindow(L"VelaUI::VelaCloseSetForm");
+    ASSERT_NE(tip, nullptr) << "the failure was not told";
+    ASSERT_TRUE(WaitUntilPainted(tip));
+    PressKey(tip, VK_ESCAPE);
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindow(tip); }, 10000));
+    ASSERT_TRUE(::IsWindow(dialog));
+    standin::Reset();
+    ASSERT_TRUE(WaitUntilPainted(dialog));
+    PressKey(dialog, VK_RETURN);
+    ASSERT_TRUE(WaitFor([] { return standin::RequestsMatching("Sylk42.User.Login").size() == 1; }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, 10000)) << "the second try did not sign in";
+    EXPECT_EQ(FindProcessWindow(player.Id(), L"VelaUI::VelaCloseSetForm"), nullptr);
+    // Signed in: the same menu item now signs out.
+    ASSERT_TRUE(WaitFor([&] { return ::IsWindowEnabled(main) != FALSE; }, 20000));
+    ::PostMessageW(main, VelaUI::WM_TRAYMENU_LOGIN, 0, 0);
+    EXPECT_TRUE(WaitFor([] { return !standin::RequestsMatching("Sylk42.User.Logout").empty(); }, 10000));
+}
+
 }  // namespace
