@@ -35,7 +35,7 @@ ReplyStat ReadReply(const std::wstring& replyName, TiXmlDocument& doc, const TiX
     Account.LastCode.clear();
     Account.LastMsg.clear();
     root = nullptr;
-    const std::wstring path = RestReplyPath(replyName);
+    const std::wstring path = RestReplyToRead(replyName);
     if (path.empty() || !LoadXmlFile(doc, path)) {
         Account.LastMsg = kNoReplyText;
         return ReplyStat::None;

@@ -22,6 +22,16 @@ struct RestReplyState {
     unsigned depth = 0;    // the holder's holds, nested
     unsigned wanted = 0;   // threads that must not wait, waiting for the lock
     unsigned gaveWay = 0;  // calls that ended because the lock was wanted (the holder counts them)
+    bool stale = false;    // the file holds an older call's reply, which could not be removed
+
+    void SetStale(bool value) {
+        std::lock_guard<std::mutex> guard(mutex);
+        stale = value;
+    }
+    bool IsStale() {
+        std::lock_guard<std::mutex> guard(mutex);
+        return stale;
+    }
 
     bool IsWanted() {
         std::lock_guard<std::mutex> guard(mutex);
@@ -78,6 +88,8 @@ void FetchReply(const std::wstring& replyName, const std::string& url) {
     if (path.empty()) return;
     CreateDirectoryTree(path.substr(0, path.rfind(L'\\')));
     DeleteFileW(path.c_str());
+    // Another program may hold the old reply open, so that it cannot be removed (nor written).
+    const bool oldReplyGone = ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
 
     // A worker's call gives way to a thread that must not wait for the file.
     RestReplyState& state = ReplyState(replyName);
@@ -94,9 +106,12 @@ void FetchReply(const std::wstring& replyName, const std::string& url) {
     down->SetSpareText(std::wstring());
     down->SetTargetFile(path);
     // The URL holds nothing but ASCII once its values are percent-encoded.
-    if (down->DownloadToFile(AsciiToWide(url), 1024000)) return;
-    DeleteFileW(path.c_str());
-    if (askedToGiveWay) ++state.gaveWay;
+    const bool answered = down->DownloadToFile(AsciiToWide(url), 1024000);
+    if (!answered) DeleteFileW(path.c_str());
+    // An older reply that stayed is no answer to this call: its readers are told so until a
+    // call of this reply leaves its own.
+    state.SetStale((!answered || !oldReplyGone) && ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES);
+    if (!answered && askedToGiveWay) ++state.gaveWay;
 }
 
 }  // namespace
@@ -167,6 +182,10 @@ std::wstring RestReplyPath(const std::wstring& replyName) {
     std::wstring folder;
     if (!GetUserDataFolder(folder) || folder.empty()) return std::wstring();
     return folder + L"\\" + replyName;
+}
+
+std::wstring RestReplyToRead(const std::wstring& replyName) {
+    return ReplyState(replyName).IsStale() ? std::wstring() : RestReplyPath(replyName);
 }
 
 RestReplyLock::RestReplyLock(const std::wstring& replyName) : state_(ReplyState(replyName)), gaveWayBefore_(0) {

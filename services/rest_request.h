@@ -68,6 +68,9 @@ std::string PercentEncode(const std::string& bytes);
 // Full path of a reply file: the per-user data folder, a backslash and the name. Empty when
 // the data folder cannot be named.
 std::wstring RestReplyPath(const std::wstring& replyName);
+// The path of the reply file to read the last call's answer from: empty also when that call
+// left an older reply in the file, which it could not remove (another program held it open).
+std::wstring RestReplyToRead(const std::wstring& replyName);
 
 // The shared state of one reply file's lock (rest_request.cpp's own).
 struct RestReplyState;

@@ -24,7 +24,7 @@ namespace {
 // Loads the reply file of that name as a UTF-8 XML document; false when it is missing or is
 // not well-formed XML.
 bool LoadReply(const std::wstring& replyName, TiXmlDocument& doc) {
-    std::wstring path = RestReplyPath(replyName);
+    std::wstring path = RestReplyToRead(replyName);
     return !path.empty() && LoadXmlFile(doc, path);
 }
 

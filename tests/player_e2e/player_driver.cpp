@@ -1,12 +1,18 @@
 // Driving the real player from outside.
 #include "player_driver.h"
 
+#include <psapi.h>
 #include <tlhelp32.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 #include "local_helpers.h"
 #include "standin_client.h"
 #include "test_files.h"
 #include "ui_controls.h"
+#include "win_owners.h"
 #include "vela_main_form.h"
 
 namespace e2e {
@@ -52,6 +58,108 @@ protected:
         return CWindowWnd::HandleMessage(message, wParam, lParam);
     }
 };
+
+BOOL CALLBACK CountProcessWindow(HWND hWnd, LPARAM data);
+
+struct WindowCount {
+    DWORD processId;
+    long long count;
+};
+
+// Counts the process's windows, children included (EnumWindows does not give children).
+void CountWindowTree(HWND hWnd, WindowCount& count) {
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(hWnd, &owner);
+    if (owner == count.processId) ++count.count;
+    ::EnumChildWindows(hWnd, CountProcessWindow, reinterpret_cast<LPARAM>(&count));
+}
+
+BOOL CALLBACK CountProcessWindow(HWND hWnd, LPARAM data) {
+    auto* count = reinterpret_cast<WindowCount*>(data);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(hWnd, &owner);
+    if (owner == count->processId) ++count->count;
+    return TRUE;
+}
+
+BOOL CALLBACK CountTopLevelWindow(HWND hWnd, LPARAM data) {
+    CountWindowTree(hWnd, *reinterpret_cast<WindowCount*>(data));
+    return TRUE;
+}
+
+// GetProcessHandleCount answers 0 under Wine; the system's handle list has an entry per handle,
+// with the owner's process id.
+long long HandlesOfSystemList(DWORD processId) {
+    typedef LONG(WINAPI * QueryProc)(int, void*, ULONG, ULONG*);
+    static const auto query = reinterpret_cast<QueryProc>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    if (query == nullptr) return -1;
+    struct Entry {
+        ULONG ownerPid;
+        BYTE objectType;
+        BYTE flags;
+        USHORT value;
+        void* object;
+        ULONG access;
+    };
+    const LONG kLengthMismatch = static_cast<LONG>(0xC0000004);
+    std::vector<unsigned char> buffer(1 << 20);
+    for (;;) {
+        ULONG needed = 0;
+        const LONG status =
+            query(16 /* SystemHandleInformation */, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+        if (status == kLengthMismatch && buffer.size() < (64u << 20)) {
+            buffer.resize(std::max<size_t>(buffer.size() * 2, needed + 4096));
+            continue;
+        }
+        if (status != 0) return -1;
+        break;
+    }
+    ULONG count = 0;
+    std::memcpy(&count, buffer.data(), sizeof count);
+    // The count, then the entries at their own alignment.
+    const size_t first = std::max(sizeof count, alignof(Entry));
+    if (first + static_cast<size_t>(count) * sizeof(Entry) > buffer.size()) return -1;
+    long long owned = 0;
+    for (ULONG i = 0; i < count; ++i) {
+        Entry entry;
+        std::memcpy(&entry, buffer.data() + first + i * sizeof(Entry), sizeof entry);
+        owned += entry.ownerPid == processId ? 1 : 0;
+    }
+    return owned;
+}
+
+// GetGuiResources answers 0 under Wine. There the GDI objects of a process are the used entries
+// of the handle table that its PEB points to (GdiSharedHandleTable): 0x10000 entries of 24
+// bytes, whose byte 14 is the object's type (0: a free entry).
+long long GdiObjectsOfHandleTable(HANDLE process) {
+    typedef LONG(WINAPI * QueryProc)(HANDLE, int, void*, ULONG, ULONG*);
+    static const auto query = reinterpret_cast<QueryProc>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+    if (query == nullptr) return -1;
+    struct {
+        void* reserved1;
+        void* pebBaseAddress;
+        void* reserved2[2];
+        ULONG_PTR uniqueProcessId;
+        void* reserved3;
+    } basic = {};
+    if (query(process, 0 /* ProcessBasicInformation */, &basic, sizeof basic, nullptr) != 0) return -1;
+    const size_t tableOffset = sizeof(void*) == 8 ? 0xF8 : 0x94;
+    void* table = nullptr;
+    SIZE_T read = 0;
+    if (!::ReadProcessMemory(process, static_cast<const char*>(basic.pebBaseAddress) + tableOffset, &table,
+                             sizeof table, &read) ||
+        table == nullptr)
+        return -1;
+    const size_t kEntries = 0x10000, kEntrySize = 24, kTypeOffset = 14;
+    std::vector<unsigned char> entries(kEntries * kEntrySize);
+    if (!::ReadProcessMemory(process, table, entries.data(), entries.size(), &read) || read != entries.size())
+        return -1;
+    long long used = 0;
+    for (size_t i = 0; i < kEntries; ++i) used += entries[i * kEntrySize + kTypeOffset] != 0 ? 1 : 0;
+    return used;
+}
 
 }  // namespace
 
@@ -454,6 +562,39 @@ std::vector<DWORD> ClientPixels(HWND window, const RECT& rect) {
     ::DeleteDC(memory);
     ::ReleaseDC(nullptr, screen);
     return pixels;
+}
+
+}  // namespace e2e
+
+namespace e2e {
+
+ProcessResources ReadProcessResources(DWORD processId) {
+    ProcessResources resources;
+    CScopedHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
+    if (!process.IsValid()) return resources;
+    DWORD handles = 0;
+    resources.handles = ::GetProcessHandleCount(process.Get(), &handles) && handles != 0
+                            ? static_cast<long long>(handles)
+                            : HandlesOfSystemList(processId);
+    // Wine leaves PrivateUsage 0; its PagefileUsage is the same count (as it is on Windows).
+    PROCESS_MEMORY_COUNTERS_EX memory = {};
+    memory.cb = sizeof memory;
+    if (::GetProcessMemoryInfo(process.Get(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory))
+        resources.privateBytes = static_cast<long long>(memory.PrivateUsage != 0 ? memory.PrivateUsage
+                                                                                 : memory.PagefileUsage);
+    const DWORD gdi = ::GetGuiResources(process.Get(), GR_GDIOBJECTS);
+    resources.gdiObjects = gdi != 0 ? static_cast<long long>(gdi) : GdiObjectsOfHandleTable(process.Get());
+    WindowCount windows = {processId, 0};
+    ::EnumWindows(CountTopLevelWindow, reinterpret_cast<LPARAM>(&windows));
+    resources.windows = windows.count;
+    return resources;
+}
+
+std::string Describe(const ProcessResources& resources) {
+    char text[160] = {};
+    std::snprintf(text, sizeof text, "handles %lld, windows %lld, GDI %lld, private %.1f MB", resources.handles,
+                  resources.windows, resources.gdiObjects, static_cast<double>(resources.privateBytes) / (1024 * 1024));
+    return text;
 }
 
 }  // namespace e2e

@@ -30,6 +30,19 @@ std::vector<HWND> PlayerWindows();
 // The running processes of this program file name (e.g. L"Update.exe"); -1 when they cannot be listed.
 int RunningProcesses(const wchar_t* exeName);
 
+// What a process holds, read from outside: kernel handles, windows of its threads (its USER
+// objects that a leak would pile up), GDI objects and private bytes. A count that cannot be read
+// is -1.
+struct ProcessResources {
+    long long handles = -1;
+    long long windows = -1;
+    long long gdiObjects = -1;
+    long long privateBytes = -1;
+};
+ProcessResources ReadProcessResources(DWORD processId);
+// "handles 120, windows 14, GDI 230, private 41.2 MB", for failure messages and measurements.
+std::string Describe(const ProcessResources& resources);
+
 class PlayerProcess {
 public:
     PlayerProcess() = default;

@@ -17,6 +17,7 @@
 #include "test_files.h"
 #include "track_info.h"
 #include "vela_deployment.h"
+#include "win_owners.h"
 
 namespace {
 
@@ -174,6 +175,41 @@ TEST_F(RestCall, AFailedCallLeavesNoReplyFile) {
         std::wstring url;
         EXPECT_FALSE(ParsePlayUrlReply(RestReply::PlayUrl, url));
         EXPECT_TRUE(url.empty());
+    }
+}
+
+// An older reply that another program holds open (without delete sharing) can be neither removed
+// nor written: whether the service answers or fails, the call's reply reads as missing, never as
+// the old answer; once the file is free, the next call's answer reads again.
+TEST_F(RestCall, AnOldReplyThatCannotBeRemovedIsNeverReadAsTheAnswer) {
+    const struct {
+        const char* label;
+        std::string behaviour;
+    } cases[] = {{"service answers", ""}, {"service fails", "status=500"}};
+    const std::wstring path = ReplyPath(RestReply::PlayUrl);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        standin::Reset();
+        if (!c.behaviour.empty()) standin::Control("behave", "prefix=/api/rest/&b=" + standin::Escape(c.behaviour));
+        CreateDirectoryW(testfiles::PlayerDataFolder().c_str(), nullptr);
+        ASSERT_TRUE(testfiles::WriteAll(path, "<rsp><Track><AuditionUrl>stale</AuditionUrl></Track></rsp>"));
+        {
+            CScopedHandle holder(
+                CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(holder.IsValid());
+            RestReplyLock hold(RestReply::PlayUrl);
+            RestGetByProductId(RestReply::PlayUrl, RestMethod::GetTrackPlayUrl, L"1001");
+            EXPECT_EQ(standin::RequestsMatching("GetTrackPlayUrl").size(), 1u);
+            std::wstring url;
+            EXPECT_FALSE(ParsePlayUrlReply(RestReply::PlayUrl, url));
+            EXPECT_TRUE(url.empty()) << testfiles::Narrow(url);
+        }
+        standin::Reset();
+        RestReplyLock hold(RestReply::PlayUrl);
+        RestGetByProductId(RestReply::PlayUrl, RestMethod::GetTrackPlayUrl, L"1001");
+        std::wstring url;
+        EXPECT_TRUE(ParsePlayUrlReply(RestReply::PlayUrl, url));
+        EXPECT_NE(url.find(L"/files/1001.mp3"), std::wstring::npos) << testfiles::Narrow(url);
     }
 }
 
