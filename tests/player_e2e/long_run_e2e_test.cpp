@@ -206,7 +206,9 @@ TEST_F(LongRunE2ETest, DialogsAndSignInsAgainAndAgainLeaveTheResourcesFlat) {
     Press(L"BtnPlayCircular");
     DoubleClickRow(2, 0);
     ASSERT_TRUE(WaitForPlayAfter(0));
-    const int kRounds = 30, kWarmUp = 5;
+    // A round costs about 8 s under Wine (each dialog's window is withdrawn slowly): a dozen
+    // rounds show a leak of one object per round well within the margins below.
+    const int kRounds = 12, kWarmUp = 4;
     ProcessResources first;
     for (int i = 0; i < kRounds; ++i) {
         SCOPED_TRACE(i);
