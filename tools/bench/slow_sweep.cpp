@@ -209,10 +209,18 @@ std::vector<Session::Step> Session::Steps() {
          [this] { return DownloadedFile(); }},
         {"share",
          [=] {
-             // After a while of listening: while a track still opens there is nothing to share.
-             ::Sleep(5000);
+             // While the track still opens there is nothing to share, and a tip says so: the
+             // user closes it and tries again a little later.
              m_counts[1] = Seen("GET /share/");
-             click(L"BtnWantShare");
+             WaitFor(
+                 [=] {
+                     click(L"BtnWantShare");
+                     if (WaitFor([this] { return Seen("GET /share/") > m_counts[1]; }, 2000)) return true;
+                     if (HWND tip = Tip()) ::PostMessageW(tip, WM_KEYDOWN, VK_ESCAPE, 1);
+                     WaitFor([this] { return Tip() == nullptr; }, 5000);
+                     return false;
+                 },
+                 kResultWaitMs);
          },
          [this] {
              m_dialog = Tip();
