@@ -61,9 +61,10 @@ void VelaMusicShareForm::InitControls() {
     m_btnShareMsg = FindControl(L"BtnShareMsg");
     if (m_singerSongLabel != nullptr) m_singerSongLabel->SetText((m_singer + L"---" + m_trackName).c_str());
 
-    // Every opening counts as a share, whatever the user does next.
-    SendShareReport(m_macAddress, m_accountName, m_trackId, m_trackName);
-    SendStatReport("02", "09", "001", m_macAddress, "", "");
+    // Every opening counts as a share, whatever the user does next. The dialog does not wait for
+    // the statistics host, whose answers nobody reads.
+    SendReportsAside({ShareReportAddress(m_macAddress, m_accountName, m_trackId, m_trackName),
+                      StatReportAddress("02", "09", "001", m_macAddress, "", "")});
 }
 
 void VelaMusicShareForm::Notify(UINotify& msg) {

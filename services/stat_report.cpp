@@ -62,6 +62,13 @@ bool SendReportUnlessWoken(const std::string& url, HANDLE wake) {
     return WaitForMultipleObjects(wake != nullptr ? 2 : 1, ends, FALSE, INFINITE) == WAIT_OBJECT_0;
 }
 
+void SendEach(const std::vector<std::string>& urls) {
+    for (const std::string& url : urls) {
+        HttpPost post;
+        post.Get(url);
+    }
+}
+
 }  // namespace
 
 StatReportInfo::StatReportInfo() : Lock() {}
@@ -117,23 +124,47 @@ std::string StatReportQuery(const std::string& typeId, const std::string& modId,
     return query;
 }
 
-bool SendStatReport(const std::string& typeId, const std::string& modId, const std::string& operationId,
-                    const std::string& macAddress, const std::string& userName, const std::string& channelNo) {
-    const std::string url =
-        StatReportUrl(StatReportQuery(typeId, modId, operationId, macAddress, userName, channelNo));
-    auto post = std::make_shared<HttpPost>();
-    return post->Get(url);
+std::string StatReportAddress(const std::string& typeId, const std::string& modId, const std::string& operationId,
+                              const std::string& macAddress, const std::string& userName, const std::string& channelNo) {
+    return StatReportUrl(StatReportQuery(typeId, modId, operationId, macAddress, userName, channelNo));
 }
 
-bool SendShareReport(const std::string& macAddress, const std::wstring& userName, const std::wstring& trackId,
-                     const std::wstring& trackName) {
+std::string ShareReportAddress(const std::string& macAddress, const std::wstring& userName, const std::wstring& trackId,
+                               const std::wstring& trackName) {
     std::string url = std::string("http://") + VELA_STAT_HOST + "/share/?method=add";
     url += "&MacAddress=" + PercentEncode(macAddress);
     url += "&UserName=" + PercentEncode(WideToUtf8(userName));
     url += "&TrackID=" + PercentEncode(WideToUtf8(trackId));
     url += "&TrackName=\"" + PercentEncode(WideToAnsi(trackName)) + "\"";
-    auto post = std::make_shared<HttpPost>();
-    return post->Get(url);
+    return url;
+}
+
+bool SendReportsAside(std::vector<std::string> addresses) {
+    const auto urls = std::make_shared<const std::vector<std::string>>(std::move(addresses));
+    try {
+        std::thread([urls] {
+            // Nobody waits for these answers: the host's progress alone bounds them.
+            const CHttpThreadLimits patient(nullptr, HttpExchangeBound::kProgress);
+            SendEach(*urls);
+        }).detach();
+        return true;
+    } catch (const std::system_error&) {
+        // No thread to spare: the reports go out from here, each within a short request's bound.
+        SendEach(*urls);
+        return false;
+    }
+}
+
+bool SendStatReport(const std::string& typeId, const std::string& modId, const std::string& operationId,
+                    const std::string& macAddress, const std::string& userName, const std::string& channelNo) {
+    HttpPost post;
+    return post.Get(StatReportAddress(typeId, modId, operationId, macAddress, userName, channelNo));
+}
+
+bool SendShareReport(const std::string& macAddress, const std::wstring& userName, const std::wstring& trackId,
+                     const std::wstring& trackName) {
+    HttpPost post;
+    return post.Get(ShareReportAddress(macAddress, userName, trackId, trackName));
 }
 
 unsigned __stdcall StatHeartbeatThread(void* reportInfo) {

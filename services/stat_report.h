@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 // The heartbeat's report and its stop flag. The main window fills the six strings, clears the
 // stop flag, calls InitLock and starts StatHeartbeatThread with the record as its argument;
@@ -46,6 +47,19 @@ bool GetMacAddress(std::string& macAddress);
 std::string StatReportQuery(const std::string& typeId, const std::string& modId, const std::string& operationId,
                             const std::string& macAddress, const std::string& userName,
                             const std::string& channelNo);
+
+// The full addresses of a statistics report and of a share report (as the two senders below
+// make them).
+std::string StatReportAddress(const std::string& typeId, const std::string& modId, const std::string& operationId,
+                              const std::string& macAddress, const std::string& userName, const std::string& channelNo);
+std::string ShareReportAddress(const std::string& macAddress, const std::wstring& userName, const std::wstring& trackId,
+                               const std::wstring& trackName);
+
+// Sends reports of these addresses one after the other from a short-lived thread of their own,
+// so that a window reporting what the user did never waits for the statistics host. The thread
+// owns its copies and ends by itself; each report is bounded by the host's progress, not by a
+// clock. False when no thread could be started: the reports were then sent from the caller.
+bool SendReportsAside(std::vector<std::string> addresses);
 
 // Sends a statistics report; true when the connection was made.
 bool SendStatReport(const std::string& typeId, const std::string& modId, const std::string& operationId,

@@ -529,6 +529,10 @@ TEST_F(AccountWindowTest, ShareButtonWhilePlayingReportsAndOpensTheSharePages) {
     ASSERT_EQ(script.Seen().size(), 1u);
     EXPECT_EQ(script.Seen()[0].owner, hWnd);
     EXPECT_EQ(label, L"Miles Davis---Blue in Green");
+    // The reports go out beside the window.
+    EXPECT_TRUE(PumpUntil(
+        [&] { return !requestLines("/share/").empty() && !requestLines("/datasta/?TypeID=02&ModId=09&").empty(); },
+        15000));
     EXPECT_EQ(requestLines("/share/"), shareReport);
     EXPECT_EQ(requestLines("/datasta/?TypeID=02&ModId=09&"), statReport);
     EXPECT_TRUE(testfiles::ReadAll(browser + L".log").empty());
@@ -562,7 +566,8 @@ TEST_F(AccountWindowTest, ShareButtonWhilePlayingReportsAndOpensTheSharePages) {
         ASSERT_EQ(lines.size(), starts);
         // The browser's own path and one argument more: the whole page address.
         EXPECT_EQ(lines.back(), L"\"" + browser + L"\" \"" + testfiles::Widen(c.address) + L"\"");
-        EXPECT_EQ(requestLines("/share/").size(), starts + 1);
+        EXPECT_TRUE(PumpUntil([&] { return requestLines("/share/").size() == starts + 1; }, 15000))
+            << requestLines("/share/").size() << " share reports";
     }
     EXPECT_EQ(form->GetPlayState(), kPlayStatePlaying);
     CloseWith(WM_CLOSE);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "http_socket.h"
 #include "msg_share_form.h"
 #include "music_share_form.h"
 #include "share_subject.h"
@@ -105,28 +106,58 @@ TEST_F(MusicShareTest, RefusesWithoutSignInOrTrack) {
     EXPECT_TRUE(standin::Requests().empty()) << "no report for a share that did not happen";
 }
 
-TEST_F(MusicShareTest, OpeningReportsTheShareEvenWhenClosedAtOnce) {
+// The reports go out whatever the statistics host does, and the dialog never waits for them: a
+// host that answers each after 5 s (longer than a window may wait) still gets both whole.
+TEST_F(MusicShareTest, OpeningReportsTheShareEvenWhenClosedAtOnceAndDoesNotWaitForTheHost) {
     const TrackInfo track = sharetest::AwkwardTrack();
-    std::wstring label;
-    DialogScript script;
-    script.ThenDialog([&label](VelaDialogForm& form, HWND hWnd) {
-        label = form.GetManager().FindControlByName(L"LableSinger_Song")->GetText().GetData();
-        formtest::PostKey(hWnd, VK_ESCAPE);
-    });
-    script.Start();
-    EXPECT_EQ(RunMusicShare(owner, true, &track, kMac, kAccount), 0);
-    ASSERT_TRUE(script.Finished());
-    EXPECT_EQ(script.Seen()[0].owner, owner);
-    EXPECT_EQ(label, L"A&B \"C\"---\x6674\x5929 #1");
-
+    const struct {
+        const char* what;
+        const char* behaviour;  // of every request under the statistics host's two paths
+    } hosts[] = {
+        {"a prompt host", ""},
+        {"a host that answers after 5 s", "delay%3D5000"},
+    };
     // The user name as UTF-8, the track id encoded, the name in the ANSI code page (GBK) in quotes.
-    EXPECT_EQ(RequestLines("/share/"),
-              std::vector<std::string>{"GET /share/?method=add&MacAddress=00-1A-2B-3C-4D-5E&UserName=%E5%BC%A0%E4%B8%89"
-                                       "&TrackID=9%261&TrackName=\"%C7%E7%CC%EC%20%231\" HTTP/1.1"});
-    EXPECT_EQ(RequestLines("/datasta/"),
-              std::vector<std::string>{"GET /datasta/?TypeID=02&ModId=09&OperationID=001&MacAddress=00-1A-2B-3C-4D-5E"
-                                       "&UserName=&ChannelNo=000&VersionNo=v0.9.0.9 HTTP/1.1"});
-    EXPECT_TRUE(testfiles::ReadAll(browserProgram + L".log").empty());
+    const std::vector<std::string> shareReport{
+        "GET /share/?method=add&MacAddress=00-1A-2B-3C-4D-5E&UserName=%E5%BC%A0%E4%B8%89"
+        "&TrackID=9%261&TrackName=\"%C7%E7%CC%EC%20%231\" HTTP/1.1"};
+    const std::vector<std::string> statReport{
+        "GET /datasta/?TypeID=02&ModId=09&OperationID=001&MacAddress=00-1A-2B-3C-4D-5E"
+        "&UserName=&ChannelNo=000&VersionNo=v0.9.0.9 HTTP/1.1"};
+    for (const auto& host : hosts) {
+        SCOPED_TRACE(host.what);
+        standin::Reset();
+        for (const char* path : {"/share/", "/datasta/"}) {
+            if (*host.behaviour != 0) {
+                ASSERT_EQ(standin::Control("behave", std::string("prefix=") + path + "&b=" + host.behaviour), "ok");
+            }
+        }
+        std::wstring label;
+        DWORD shownAfterMs = 0;
+        const DWORD began = ::GetTickCount();
+        DialogScript script;
+        script.ThenDialog([&](VelaDialogForm& form, HWND hWnd) {
+            shownAfterMs = ::GetTickCount() - began;
+            label = form.GetManager().FindControlByName(L"LableSinger_Song")->GetText().GetData();
+            formtest::PostKey(hWnd, VK_ESCAPE);
+        });
+        script.Start();
+        EXPECT_EQ(RunMusicShare(owner, true, &track, kMac, kAccount), 0);
+        ASSERT_TRUE(script.Finished());
+        EXPECT_EQ(script.Seen()[0].owner, owner);
+        EXPECT_EQ(label, L"A&B \"C\"---\x6674\x5929 #1");
+        EXPECT_LT(shownAfterMs, CHttpSocket::kShortExchangeLimitMs) << "the dialog waited for the statistics host";
+
+        const DWORD reportsBy = ::GetTickCount() + 30000;
+        while ((RequestLines("/share/").empty() || RequestLines("/datasta/").empty()) &&
+               static_cast<LONG>(reportsBy - ::GetTickCount()) > 0) {
+            ::Sleep(50);
+        }
+        EXPECT_EQ(RequestLines("/share/"), shareReport);
+        EXPECT_EQ(RequestLines("/datasta/"), statReport);
+        EXPECT_TRUE(testfiles::ReadAll(browserProgram + L".log").empty());
+    }
+    standin::Reset();
 }
 
 TEST_F(MusicShareTest, ShareButtonsStartTheBrowserWithThePageAndClose) {
