@@ -11,6 +11,7 @@
 #include "login_credentials.h"
 #include "main_messages.h"
 #include "player_driver.h"
+#include "player_session.h"
 #include "standin_client.h"
 #include "test_files.h"
 #include "win_owners.h"
@@ -19,11 +20,7 @@ using namespace e2e;
 
 namespace {
 
-const WORD kMainLayout = 205;
-const DWORD kExitMs = 30000;
-const std::vector<LayoutChange> kMyMusicShown = {{L"VLMyMusic", L"visible", L"true"}};
 const std::vector<LayoutChange> kPlayBar = {{L"VLMyMusic", L"visible", L"true"}, {L"BtnPush", L"visible", L"false"}};
-const int kSliderThumb = 12;
 
 // The growth that the rounds after the warm-up may show without being a leak: generous, so that a
 // busy machine (caches, a late worker) cannot fail the test, and far below what one object lost
@@ -32,8 +29,6 @@ const long long kHandleSlack = 60;
 const long long kWindowSlack = 4;
 const long long kGdiSlack = 60;
 const long long kPrivateSlack = 48ll * 1024 * 1024;
-
-std::wstring DataFile(const wchar_t* name) { return testfiles::PlayerDataFolder() + L"\\" + name; }
 
 // The growth from the first reading to the last is within the slack, for every count.
 void ExpectFlat(const ProcessResources& first, const ProcessResources& last, const std::string& history) {
@@ -47,50 +42,9 @@ void ExpectFlat(const ProcessResources& first, const ProcessResources& last, con
     EXPECT_LE(last.privateBytes - first.privateBytes, kPrivateSlack) << history;
 }
 
-class LongRunE2ETest : public ::testing::Test {
+class LongRunE2ETest : public PlayerSessionTest {
 protected:
-    void SetUp() override {
-        standin::Reset();
-        ::CreateDirectoryW(testfiles::PlayerDataFolder().c_str(), nullptr);
-        for (const wchar_t* name : {L"Set.ini", L"PLDefault", L"PLILike", L"Dmanage", L"data"}) {
-            ::DeleteFileW(DataFile(name).c_str());
-        }
-        program = PrepareProgramFolder(L"longrun") + L"VelaMusic.exe";
-    }
-
-    void TearDown() override {
-        if (player.IsRunning()) {
-            ::PostMessageW(player.MainWindow(), VelaUI::WM_TRAYMENU_EXIT, 0, 0);
-            DWORD code = 1;
-            EXPECT_TRUE(player.WaitForExit(kExitMs, &code));
-            EXPECT_EQ(code, 0u);
-        }
-    }
-
-    void Start() {
-        ASSERT_TRUE(player.Start(program, L"", testfiles::FreshDir(L"cwd")));
-        main = player.WaitForMainWindow();
-        ASSERT_NE(main, nullptr);
-        ASSERT_TRUE(WaitUntilPainted(main));
-        ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabMyMusic"));
-        ASSERT_TRUE(WaitUntilPainted(main));
-    }
-
-    void Press(const wchar_t* button) { ASSERT_TRUE(ClickControl(program, kMainLayout, main, button, kMyMusicShown)); }
-
-    void DoubleClickRow(int rows, int row) {
-        RECT rc = {};
-        ASSERT_TRUE(ListRowRect(program, kMainLayout, main, L"ListPlayList", rows, row, rc, kMyMusicShown));
-        DoubleClickAt(main, (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
-    }
-
-    void ClickSlider(double fraction) {
-        RECT rc = {};
-        ASSERT_TRUE(ControlRect(program, kMainLayout, main, L"SliderPlayProgress", rc, kMyMusicShown));
-        const int x =
-            rc.left + kSliderThumb / 2 + static_cast<int>((rc.right - rc.left - kSliderThumb) * fraction + 0.5);
-        ClickAt(main, x, (rc.top + rc.bottom) / 2);
-    }
+    void SetUp() override { PrepareSession(L"longrun", {L"Set.ini", L"PLDefault", L"PLILike", L"Dmanage", L"data"}); }
 
     // Waits until the service was asked for more than `before` play URLs.
     bool WaitForPlayAfter(size_t before) {
@@ -117,9 +71,6 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, 10000));
     }
 
-    std::wstring program;
-    PlayerProcess player;
-    HWND main = nullptr;
     std::string history;
 };
 
@@ -171,7 +122,7 @@ TEST_F(LongRunE2ETest, HundredsOfTrackChangesLeaveTheResourcesFlat) {
             DoubleClickRow(5, i % 5);
             break;
         case 6:
-            ClickSlider(0.5);
+            ClickSlider(L"SliderPlayProgress", 0.5);
             ASSERT_TRUE(WaitUntilPainted(main));
             Press(L"BtnPlayNext");
             break;

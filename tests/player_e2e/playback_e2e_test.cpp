@@ -14,6 +14,7 @@
 #include "local_helpers.h"
 #include "main_messages.h"
 #include "player_driver.h"
+#include "player_session.h"
 #include "standin_client.h"
 #include "test_files.h"
 
@@ -21,19 +22,12 @@ using namespace e2e;
 
 namespace {
 
-const WORD kMainLayout = 205;
-const DWORD kExitMs = 30000;
-const std::vector<LayoutChange> kMyMusicShown = {{L"VLMyMusic", L"visible", L"true"}};
 // The player hides the push button: the buttons beside the title sit further right.
 const std::vector<LayoutChange> kPushHidden = {{L"BtnPush", L"visible", L"false"}};
 
 // The tones of the stand-in's tracks.
 const double kHz1001 = 440, kHz1002 = 660, kHz1003 = 880, kHz1004 = 330, kHz1005a = 523, kHz1005b = 784;
 
-// The width of the position and volume sliders' thumb.
-const int kSliderThumb = 12;
-
-std::wstring DataFile(const wchar_t* name) { return testfiles::PlayerDataFolder() + L"\\" + name; }
 std::wstring ResultFile(const wchar_t* name) { return testfiles::FromUnixPath(VELA_RESULTS_DIR) + L"\\" + name; }
 std::wstring CapturePath() { return testfiles::Widen(VELA_CAPTURE); }
 
@@ -110,42 +104,12 @@ std::string DescribeTrackRequests() {
     return text.empty() ? "no track requests" : text;
 }
 
-class PlaybackE2ETest : public ::testing::Test {
+class PlaybackE2ETest : public PlayerSessionTest {
 protected:
     void SetUp() override {
-        standin::Reset();
-        ::CreateDirectoryW(testfiles::PlayerDataFolder().c_str(), nullptr);
-        for (const wchar_t* name : {L"Set.ini", L"PLDefault", L"PLILike"}) ::DeleteFileW(DataFile(name).c_str());
         audiocapture::Clear(CapturePath());
-        program = PrepareProgramFolder(L"playback") + L"VelaMusic.exe";
+        PrepareSession(L"playback", {L"Set.ini", L"PLDefault", L"PLILike"});
     }
-
-    void TearDown() override {
-        if (player.IsRunning()) {
-            ::PostMessageW(player.MainWindow(), VelaUI::WM_TRAYMENU_EXIT, 0, 0);
-            DWORD code = 1;
-            EXPECT_TRUE(player.WaitForExit(kExitMs, &code));
-            EXPECT_EQ(code, 0u);
-        }
-    }
-
-    // Starts the player and shows the default playlist.
-    void Start() {
-        ASSERT_TRUE(player.Start(program, L"", testfiles::FreshDir(L"cwd")));
-        main = player.WaitForMainWindow();
-        ASSERT_NE(main, nullptr);
-        ::Sleep(300);
-        ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabMyMusic"));
-        ::Sleep(300);
-    }
-
-    void DoubleClickRow(int rows, int row) {
-        RECT rc = {};
-        ASSERT_TRUE(ListRowRect(program, kMainLayout, main, L"ListPlayList", rows, row, rc, kMyMusicShown));
-        DoubleClickAt(main, (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
-    }
-
-    void Press(const wchar_t* button) { ASSERT_TRUE(ClickControl(program, kMainLayout, main, button, kMyMusicShown)); }
 
     // What the screen shows of a control of the main window.
     std::vector<DWORD> Look(const wchar_t* control, const std::vector<LayoutChange>& changes = kMyMusicShown) {
@@ -160,15 +124,6 @@ protected:
         RECT client = {};
         ::GetClientRect(main, &client);
         ::PostMessageW(main, WM_MOUSEMOVE, 0, MAKELPARAM(client.right / 2, client.bottom - 12));
-    }
-
-    // Clicks a horizontal slider where its value is the fraction of its range.
-    void ClickSlider(const wchar_t* slider, double fraction) {
-        RECT rc = {};
-        ASSERT_TRUE(ControlRect(program, kMainLayout, main, slider, rc, kMyMusicShown));
-        const int x =
-            rc.left + kSliderThumb / 2 + static_cast<int>((rc.right - rc.left - kSliderThumb) * fraction + 0.5);
-        ClickAt(main, x, (rc.top + rc.bottom) / 2);
     }
 
     // Waits until n play URLs were requested; the ids so far.
@@ -243,10 +198,7 @@ protected:
         return ((first + last) / 2.0 - (kSliderThumb - 1) / 2.0) / (width - kSliderThumb);
     }
 
-    std::wstring program;
-    PlayerProcess player;
     RECT sliderRect = {};
-    HWND main = nullptr;
 };
 
 TEST_F(PlaybackE2ETest, DoubleClickPlaysTheRowAndSerialModeStopsAtBothEnds) {
