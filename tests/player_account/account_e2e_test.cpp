@@ -93,6 +93,19 @@ protected:
         return main;
     }
 
+    // Shows the signed-in user's "my music" view: where its playlist tree is, and its track list
+    // below the list's header.
+    void ShowMyMusic(HWND main, RECT& tree, RECT* list = nullptr) {
+        ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabMyMusic", kSignedIn));
+        ASSERT_TRUE(WaitUntilPainted(main));
+        std::vector<LayoutChange> shown = kSignedIn;
+        shown.push_back({L"VLMyMusic", L"visible", L"true"});
+        ASSERT_TRUE(ControlRect(program, kMainLayout, main, L"ListPlayListManage", tree, shown));
+        if (list == nullptr) return;
+        ASSERT_TRUE(ControlRect(program, kMainLayout, main, L"ListPlayList", *list, shown));
+        list->top += 24;
+    }
+
     void EndPlayer(PlayerProcess& player) {
         ::PostMessageW(player.MainWindow(), VelaUI::WM_TRAYMENU_EXIT, 0, 0);
         DWORD code = 1;
@@ -227,14 +240,8 @@ TEST_F(AccountE2ETest, SignsInThroughTheDialogRemembersAndTheNextStartSignsInByI
         EXPECT_EQ(Calls("Sylk42.User.GetPalyList"), 1u);
         EXPECT_EQ(FindProcessWindow(player.Id(), kTipClass), nullptr);
         // The online group, opened, under the local playlists.
-        ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabMyMusic", kSignedIn));
-        ::Sleep(300);
-        std::vector<LayoutChange> shown = kSignedIn;
-        shown.push_back({L"VLMyMusic", L"visible", L"true"});
         RECT tree = {}, list = {};
-        ASSERT_TRUE(ControlRect(program, kMainLayout, main, L"ListPlayListManage", tree, shown));
-        ASSERT_TRUE(ControlRect(program, kMainLayout, main, L"ListPlayList", list, shown));
-        list.top += 24;  // below the header
+        ASSERT_NO_FATAL_FAILURE(ShowMyMusic(main, tree, &list));
         std::vector<int> rows = DrawnRows(main, tree, 8, 120, TreeText);
         ASSERT_EQ(rows.size(), 3u);  // the two local playlists and the closed group
         ClickAt(main, tree.left + 60, rows[2]);
@@ -348,12 +355,8 @@ TEST_F(AccountE2ETest, ATreeLongerThanItsViewScrollsWithTheWheelAndItsBar) {
     HWND main = StartPlayer(player);
     ASSERT_NE(main, nullptr);
     ASSERT_TRUE(WaitFor([&] { return OnlineListsIn(main, kLists + 1); }, kRequestMs));
-    ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabMyMusic", kSignedIn));
-    ::Sleep(300);
-    std::vector<LayoutChange> shown = kSignedIn;
-    shown.push_back({L"VLMyMusic", L"visible", L"true"});
     RECT tree = {};
-    ASSERT_TRUE(ControlRect(program, kMainLayout, main, L"ListPlayListManage", tree, shown));
+    ASSERT_NO_FATAL_FAILURE(ShowMyMusic(main, tree));
     const int width = tree.right - tree.left;
     auto rows = [&] { return DrawnRows(main, tree, 8, 120, TreeText); };
     // The bar's strip along the tree's right edge, inside its frame.
@@ -366,23 +369,36 @@ TEST_F(AccountE2ETest, ATreeLongerThanItsViewScrollsWithTheWheelAndItsBar) {
     const std::vector<int> top = rows();
     const int topThumb = thumb()[0];
 
+    // The rows once the tree has moved away from `from` and come to rest: it glides, and a busy
+    // machine can leave a frame of the glide waiting, so rest is the same rows for 400 ms.
+    auto restedAwayFrom = [&](const std::vector<int>& from, std::vector<int>& rested) {
+        std::vector<int> last;
+        DWORD lastChange = ::GetTickCount();
+        const bool came = WaitFor(
+            [&] {
+                const std::vector<int> now = rows();
+                if (now != last) {
+                    last = now;
+                    lastChange = ::GetTickCount();
+                }
+                return now != from && ::GetTickCount() - lastChange >= 400;
+            },
+            8000);
+        rested = last;
+        return came;
+    };
+
     // Three notches down: the tree glides and stops.
     const POINT at = {tree.left + 60, (tree.top + tree.bottom) / 2};
     WheelAt(main, at.x, at.y, -3);
     std::vector<int> glided;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const std::vector<int> now = rows();
-            const bool still = now == glided;
-            glided = now;
-            return still && now != top;
-        },
-        5000));
+    ASSERT_TRUE(restedAwayFrom(top, glided));
     EXPECT_GT(thumb()[0], topThumb);
 
     // A click on the bar below its thumb: a page further down, to the end of this tree.
     ClickAt(main, tree.right - 4, tree.bottom - 10);
-    ASSERT_TRUE(WaitFor([&] { return rows() != glided; }, 5000));
+    std::vector<int> paged;
+    ASSERT_TRUE(restedAwayFrom(glided, paged));
     EXPECT_GT(thumb()[0], topThumb + (tree.bottom - tree.top) / 4);
     SaveScreenshot(ResultFile(L"account-long-tree.bmp"));
     EndPlayer(player);
@@ -444,14 +460,8 @@ TEST_F(AccountE2ETest, TheAutomaticSignInGetsEveryOnlinePlayListFromASlowService
             loadMs = ::GetTickCount() - began;
             EXPECT_EQ(FindProcessWindow(player.Id(), kTipClass), nullptr) << "a failure was told";
             // The last playlist, opened, shows its tracks.
-            ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabMyMusic", kSignedIn));
-            ::Sleep(300);
-            std::vector<LayoutChange> shown = kSignedIn;
-            shown.push_back({L"VLMyMusic", L"visible", L"true"});
             RECT tree = {}, list = {};
-            ASSERT_TRUE(ControlRect(program, kMainLayout, main, L"ListPlayListManage", tree, shown));
-            ASSERT_TRUE(ControlRect(program, kMainLayout, main, L"ListPlayList", list, shown));
-            list.top += 24;  // below the header
+            ASSERT_NO_FATAL_FAILURE(ShowMyMusic(main, tree, &list));
             std::vector<int> rows = DrawnRows(main, tree, 8, 120, TreeText);
             ASSERT_EQ(rows.size(), 3u);  // the two local playlists and the closed group
             ClickAt(main, tree.left + 60, rows[2]);
