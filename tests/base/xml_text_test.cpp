@@ -12,6 +12,7 @@
 
 #include "test_files.h"
 #include "win_files.h"
+#include "xml_depth.h"
 #include "xml_text.h"
 
 namespace {
@@ -25,22 +26,6 @@ std::string Repeated(const std::string& piece, int times) {
 // A text of `levels` nested elements, each opened by open and closed by "</a>".
 std::string NestedXml(int levels, const std::string& open = "<a>") {
     return "<?xml version=\"1.0\"?>" + Repeated(open, levels) + Repeated("</a>", levels);
-}
-
-// The deepest chain of elements in a parsed document.
-int TreeDepth(const TiXmlDocument& document) {
-    int deepest = 0;
-    std::vector<std::pair<const TiXmlNode*, int>> pending = {{&document, 0}};
-    while (!pending.empty()) {
-        const auto at = pending.back();
-        pending.pop_back();
-        for (const TiXmlNode* child = at.first->FirstChild(); child != nullptr; child = child->NextSibling()) {
-            if (child->ToElement() == nullptr) continue;
-            deepest = std::max(deepest, at.second + 1);
-            pending.emplace_back(child, at.second + 1);
-        }
-    }
-    return deepest;
 }
 
 TEST(XmlText, XmlFileLoadsAndBrokenTextFails) {
@@ -146,7 +131,7 @@ TEST(XmlNesting, CountsTheLevelsTheParserBuildsInEachEncoding) {
             SCOPED_TRACE(text + " / encoding " + std::to_string(encoding));
             TiXmlDocument document;
             document.Parse((text + std::string(kXmlTextPadding, '\0')).c_str(), nullptr, encoding);
-            const int depth = TreeDepth(document);
+            const int depth = XmlElementDepth(document);
             EXPECT_FALSE(XmlNestsDeeperThan(text, depth, encoding)) << depth;
             if (depth > 0) {
                 EXPECT_TRUE(XmlNestsDeeperThan(text, depth - 1, encoding)) << depth;

@@ -114,12 +114,22 @@ protected:
         ClearAccount();
     }
 
-    // Signs the demo user in as the login dialog does, then tells the window and waits until it
-    // has its online playlists.
-    void SignIn() {
+    // Signs the demo user in with the service as the login dialog does; the window is not told.
+    void SendDemoLogin() {
         Account.AccountName = L"demo";
         Account.Password = L"demo123";
         ASSERT_TRUE(SendLoginRequest());
+    }
+    // The service answers its calls of the method as the stand-in's behaviour says (e.g.
+    // "&count=1&b=status%3D500"): the behaviour's arguments after the method's prefix.
+    static std::string CallsBehave(const char* method, const std::string& behaviour) {
+        return standin::Control("behave", "prefix=" + standin::Escape(std::string("/api/rest/?method=") + method) +
+                                              behaviour);
+    }
+    // Signs the demo user in as the login dialog does, then tells the window and waits until it
+    // has its online playlists.
+    void SignIn() {
+        ASSERT_NO_FATAL_FAILURE(SendDemoLogin());
         ::PostMessageW(hWnd, WM_LOGIN_OK, 0, 0);
         ASSERT_TRUE(PumpUntil([&] { return OnlineListsIn(4); }, 15000));
     }
@@ -705,9 +715,7 @@ TEST_F(AccountWindowTest, OnlinePlayListsAskedForUnderADialogLeaveTheWindowDisab
 // window waits no more after the sign-out, and a new sign-in, or 1097, builds them once, whole.
 TEST_F(AccountWindowTest, ASignOutOrANewRequestWhileThePlayListsComeDropsWhatWasAskedForBefore) {
     Open();
-    Account.AccountName = L"demo";
-    Account.Password = L"demo123";
-    ASSERT_TRUE(SendLoginRequest());
+    ASSERT_NO_FATAL_FAILURE(SendDemoLogin());
     const std::string tracksCalls = standin::Escape("/api/rest/?method=Sylk42.User.GetPlayListTracks");
     standin::Control("behave", "prefix=" + tracksCalls + "&b=delay%3D2000");
     formtest::DialogScript noTip;
@@ -728,9 +736,7 @@ TEST_F(AccountWindowTest, ASignOutOrANewRequestWhileThePlayListsComeDropsWhatWas
     EXPECT_TRUE(::IsWindowEnabled(hWnd));
 
     // Signed in again at once, and asked again (1097) while that runs: built once, whole.
-    Account.AccountName = L"demo";
-    Account.Password = L"demo123";
-    ASSERT_TRUE(SendLoginRequest());
+    ASSERT_NO_FATAL_FAILURE(SendDemoLogin());
     ::PostMessageW(hWnd, WM_LOGIN_OK, 0, 0);
     ASSERT_TRUE(PumpUntil([&] { return RestCalls("Sylk42.User.GetPlayListTracks").size() == 2; }));
     ::PostMessageW(hWnd, WM_LOAD_ONLINE_PLAYLISTS, 0, 0);
@@ -750,11 +756,8 @@ TEST_F(AccountWindowTest, ASignOutOrANewRequestWhileThePlayListsComeDropsWhatWas
 // that really has no tracks shows empty without a word and is not asked again.
 TEST_F(AccountWindowTest, APlayListWhoseTracksCouldNotBeHadSaysSoAndIsAskedAgainWhenOpened) {
     Open();
-    Account.AccountName = L"demo";
-    Account.Password = L"demo123";
-    ASSERT_TRUE(SendLoginRequest());
-    standin::Control("behave", "prefix=" + standin::Escape("/api/rest/?method=Sylk42.User.GetPlayListTracks") +
-                                   "&count=1&b=status%3D500");
+    ASSERT_NO_FATAL_FAILURE(SendDemoLogin());
+    CallsBehave("Sylk42.User.GetPlayListTracks", "&count=1&b=status%3D500");
     EXPECT_EQ(TipOf([&] { ::PostMessageW(hWnd, WM_LOGIN_OK, 0, 0); }), L"未能获取播放列表\"Jazz\"的歌曲,请点击该列表重试");
     EXPECT_EQ(Text(L"TextUserName"), L"Demo");
     UIToolkit::CListUI* tree = List(L"ListPlayListManage");
@@ -795,11 +798,8 @@ TEST_F(AccountWindowTest, APlayListWhoseTracksCouldNotBeHadSaysSoAndIsAskedAgain
 // without signing in again.
 TEST_F(AccountWindowTest, OnlinePlayListsThatCouldNotBeHadAreToldAndAskedAgainWhenTheGroupIsOpened) {
     Open();
-    Account.AccountName = L"demo";
-    Account.Password = L"demo123";
-    ASSERT_TRUE(SendLoginRequest());
-    standin::Control("behave", "prefix=" + standin::Escape("/api/rest/?method=Sylk42.User.GetPalyList") +
-                                   "&count=1&b=status%3D500");
+    ASSERT_NO_FATAL_FAILURE(SendDemoLogin());
+    CallsBehave("Sylk42.User.GetPalyList", "&count=1&b=status%3D500");
     EXPECT_EQ(TipOf([&] { ::PostMessageW(hWnd, WM_LOGIN_OK, 0, 0); }),
               L"未能获取您的在线播放列表,请点击\"我的播放列表\"重试");
     UIToolkit::CListUI* tree = List(L"ListPlayListManage");
@@ -830,9 +830,7 @@ TEST_F(AccountWindowTest, AnExceptionWhileATrackListIsReadIsToldAndTheListIsAske
     standin::SetTrack({"7003", std::string(3001, 'u'), "Artist", "", "Album", "", "02:00", "", "", ""});
     standin::SetPlayList("90001", {"301", "Jazz", "Cool jazz", "", "3", "", {"7001", "7002", "7003"}});
     Open();
-    Account.AccountName = L"demo";
-    Account.Password = L"demo123";
-    ASSERT_TRUE(SendLoginRequest());
+    ASSERT_NO_FATAL_FAILURE(SendDemoLogin());
     failingalloc::FailNextOnAnyThread((3001 + 1) * sizeof(wchar_t));
     EXPECT_EQ(TipOf([&] { ::PostMessageW(hWnd, WM_LOGIN_OK, 0, 0); }), L"未能获取播放列表\"Jazz\"的歌曲,请点击该列表重试");
     EXPECT_TRUE(failingalloc::HasFailed());
@@ -857,12 +855,8 @@ TEST_F(AccountWindowTest, AnExceptionWhileATrackListIsReadIsToldAndTheListIsAske
 // (it would take minutes): the closing sequence begins at once, the request ended by the close.
 TEST_F(AccountWindowTest, AWindowThatClosesWhileTheOnlinePlayListsAreAskedForClosesAtOnce) {
     Open();
-    Account.AccountName = L"demo";
-    Account.Password = L"demo123";
-    ASSERT_TRUE(SendLoginRequest());
-    ASSERT_EQ(standin::Control("behave", "prefix=" + standin::Escape("/api/rest/?method=Sylk42.User.GetPlayListTracks") +
-                                             "&b=trickle%3D300"),
-              "ok");
+    ASSERT_NO_FATAL_FAILURE(SendDemoLogin());
+    ASSERT_EQ(CallsBehave("Sylk42.User.GetPlayListTracks", "&b=trickle%3D300"), "ok");
     // The close comes from another thread as soon as the first tracks request has reached the
     // service, whatever this thread is doing then; that thread also sees when the window hides,
     // the closing sequence's first visible step.

@@ -27,10 +27,26 @@ using namespace e2e;
 namespace {
 
 const WORD kMainLayout = 205;
+// The "my music" view shown, and the play bar as the window shows it: it hides "BtnPush", so the
+// buttons left of it sit further right than laid out.
+const std::vector<LayoutChange> kMyMusic = {{L"VLMyMusic", L"visible", L"true"}};
+const std::vector<LayoutChange> kPlayBar = {{L"VLMyMusic", L"visible", L"true"}, {L"BtnPush", L"visible", L"false"}};
 
 std::wstring DataFile(const wchar_t* name) { return testfiles::PlayerDataFolder() + L"\\" + name; }
 
 std::wstring ResultFile(const wchar_t* name) { return testfiles::FromUnixPath(VELA_RESULTS_DIR) + L"\\" + name; }
+
+// The play list of one track shown, the track played (its play URL asked for, the first one) and
+// the play bar's download button pressed.
+void PlayTheOnlyTrackAndPressDownload(const std::wstring& program, HWND main, const std::string& id) {
+    ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabPlayList", kMyMusic));
+    ASSERT_TRUE(WaitUntilPainted(main));
+    RECT row = {};
+    ASSERT_TRUE(ListRowRect(program, kMainLayout, main, L"ListPlayList", 1, 0, row, kMyMusic));
+    DoubleClickAt(main, (row.left + row.right) / 2, (row.top + row.bottom) / 2);
+    ASSERT_TRUE(WaitFor([&] { return PlayUrlRequests() == std::vector<std::string>{id}; }, 15000));
+    ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnToDown", kPlayBar));
+}
 
 // One "Track" element as the player writes it, with the status given.
 std::string TrackElement(const std::vector<std::wstring>& values) {
@@ -167,10 +183,9 @@ TEST(PlayerDownloadsE2E, TheDownloadListComesBackAfterARestartAndIsKeptWaiting) 
 class DownloadsView {
 public:
     DownloadsView(const std::wstring& program, HWND main) : m_main(main) {
-        const std::vector<LayoutChange> myMusic = {{L"VLMyMusic", L"visible", L"true"}};
         EXPECT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabMyMusic"));
         ::Sleep(300);
-        EXPECT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabDownManage", myMusic));
+        EXPECT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabDownManage", kMyMusic));
         ::Sleep(300);
         const std::vector<LayoutChange> shown = {{L"VLMyMusic", L"visible", L"true"},
                                                  {L"Container_PlayList", L"visible", L"false"},
@@ -320,9 +335,6 @@ TEST(PlayerDownloadsE2E, ADownloadThatWaitsForAPlaceStartsWhenAPauseFreesIt) {
     standin::SetTrackFile("1002", 300000, {}, "slow=30000");
     standin::SetTrackFile("1003", 300000, {}, "slow=100000");
     const std::wstring program = PrepareProgramFolder(L"playdownload") + L"VelaMusic.exe";
-    const std::vector<LayoutChange> myMusic = {{L"VLMyMusic", L"visible", L"true"}};
-    // The window hides "BtnPush", so the buttons left of it sit further right than laid out.
-    const std::vector<LayoutChange> playBar = {{L"VLMyMusic", L"visible", L"true"}, {L"BtnPush", L"visible", L"false"}};
 
     PlayerProcess player;
     HWND main = nullptr;
@@ -333,16 +345,10 @@ TEST(PlayerDownloadsE2E, ADownloadThatWaitsForAPlaceStartsWhenAPauseFreesIt) {
     ASSERT_TRUE(WaitFor([&] { return testfiles::ReadAll(part).size() > 30000; }, 10000));
 
     // The track of the play list becomes current, and the download button asks for it.
-    ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabPlayList", myMusic));
-    ::Sleep(300);
-    RECT row = {};
-    ASSERT_TRUE(ListRowRect(program, kMainLayout, main, L"ListPlayList", 1, 0, row, myMusic));
-    DoubleClickAt(main, (row.left + row.right) / 2, (row.top + row.bottom) / 2);
-    ASSERT_TRUE(WaitFor([] { return PlayUrlRequests() == std::vector<std::string>{"1003"}; }, 15000));
-    ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnToDown", playBar));
+    ASSERT_NO_FATAL_FAILURE(PlayTheOnlyTrackAndPressDownload(program, main, "1003"));
     ::Sleep(500);
     EXPECT_FALSE(DownloadUrlAsked("1003"));  // no place: it waits
-    ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabDownManage", myMusic));
+    ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabDownManage", kMyMusic));
     ::Sleep(2500);  // a monitor period: the running row shows its progress
     SaveScreenshot(ResultFile(L"player-downloads-queued.bmp"));  // waiting, downloading, readying
 
@@ -637,23 +643,14 @@ TEST(PlayerDownloadsE2E, AStartThatFailedIsTriedAgainByItsIconAndByItself) {
                                              "&b=status%3D500&count=2"),
               "ok");
     const std::wstring program = PrepareProgramFolder(L"failedstart") + L"VelaMusic.exe";
-    const std::vector<LayoutChange> myMusic = {{L"VLMyMusic", L"visible", L"true"}};
-    // The window hides "BtnPush", so the buttons left of it sit further right than laid out.
-    const std::vector<LayoutChange> playBar = {{L"VLMyMusic", L"visible", L"true"}, {L"BtnPush", L"visible", L"false"}};
 
     PlayerProcess player;
     HWND main = nullptr;
     ASSERT_NO_FATAL_FAILURE(StartPlayer(player, program, main));
     DownloadsView view(program, main);
-    ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabPlayList", myMusic));
-    ::Sleep(300);
-    RECT row = {};
-    ASSERT_TRUE(ListRowRect(program, kMainLayout, main, L"ListPlayList", 1, 0, row, myMusic));
-    DoubleClickAt(main, (row.left + row.right) / 2, (row.top + row.bottom) / 2);
-    ASSERT_TRUE(WaitFor([] { return PlayUrlRequests() == std::vector<std::string>{"1002"}; }, 15000));
-    ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnToDown", playBar));
+    ASSERT_NO_FATAL_FAILURE(PlayTheOnlyTrackAndPressDownload(program, main, "1002"));
     ASSERT_TRUE(WaitFor([] { return DownloadUrlCalls() == 1; }, 5000));
-    ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabDownManage", myMusic));
+    ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabDownManage", kMyMusic));
     EXPECT_TRUE(WaitFor([&] { return view.IconShows(0, kStartIconGreen); }, 3000)) << "no icon to start it again";
     SaveScreenshot(ResultFile(L"player-downloads-start-failed.bmp"));
 

@@ -71,6 +71,35 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, 10000));
     }
 
+    // Set.ini and the password file say to remember the demo user's password and not to sign in
+    // at start (one download at a time).
+    static void RememberTheDemoAccount() {
+        ASSERT_TRUE(testfiles::WriteAll(DataFile(L"Set.ini"), "[Option]\r\ng=1\r\n"));
+        VelaUI::LoginSettings login;
+        login.rememberPassword = true;
+        login.account = L"demo";
+        ASSERT_TRUE(VelaUI::WriteLoginSettings(testfiles::PlayerDataFolder(), login, true));
+        ASSERT_TRUE(VelaUI::SaveRememberedPassword(testfiles::PlayerDataFolder(), L"demo123"));
+    }
+
+    // Does the rounds; what the process holds is read once the warm-up rounds are done, every
+    // `every` rounds after and at the end, and must not grow from that first reading to the last.
+    // A round that fails a check ends them.
+    void ExpectFlatOver(int rounds, int warmUp, int every, const std::string& unit,
+                        const std::function<void(int)>& round) {
+        ProcessResources first;
+        for (int i = 0; i < rounds; ++i) {
+            SCOPED_TRACE(i);
+            if (i == warmUp) first = Measure("after " + std::to_string(i) + " " + unit);
+            if (i > warmUp && i % every == 0) Measure("after " + std::to_string(i) + " " + unit);
+            round(i);
+            if (HasFatalFailure()) return;
+        }
+        const ProcessResources last = Measure("after " + std::to_string(rounds) + " " + unit);
+        RecordProperty("resources", history);
+        ExpectFlat(first, last, history);
+    }
+
     std::string history;
 };
 
@@ -107,12 +136,7 @@ TEST_F(LongRunE2ETest, HundredsOfTrackChangesLeaveTheResourcesFlat) {
     Press(L"BtnPlayCircular");
     DoubleClickRow(5, 0);
     ASSERT_TRUE(WaitForPlayAfter(0));
-    const int kRounds = 240, kWarmUp = 40;
-    ProcessResources first;
-    for (int i = 0; i < kRounds; ++i) {
-        SCOPED_TRACE(i);
-        if (i == kWarmUp) first = Measure("after " + std::to_string(i) + " changes");
-        if (i > kWarmUp && i % 40 == 0) Measure("after " + std::to_string(i) + " changes");
+    ExpectFlatOver(240, 40, 40, "changes", [&](int i) {
         const size_t before = PlayUrlRequests().size();
         switch (i % 8) {
         case 4:
@@ -136,35 +160,21 @@ TEST_F(LongRunE2ETest, HundredsOfTrackChangesLeaveTheResourcesFlat) {
             break;
         }
         ASSERT_TRUE(WaitForPlayAfter(before)) << history;
-    }
-    const ProcessResources last = Measure("after " + std::to_string(kRounds) + " changes");
-    RecordProperty("resources", history);
-    ExpectFlat(first, last, history);
+    });
 }
 
 // The options, about and share dialogs opened and closed, and signing in and out, again and
 // again.
 TEST_F(LongRunE2ETest, DialogsAndSignInsAgainAndAgainLeaveTheResourcesFlat) {
     ASSERT_TRUE(WritePlayListFile(DataFile(L"PLDefault"), {"1001", "1002"}));
-    ASSERT_TRUE(testfiles::WriteAll(DataFile(L"Set.ini"), "[Option]\r\ng=1\r\n"));
-    VelaUI::LoginSettings login;
-    login.rememberPassword = true;
-    login.account = L"demo";
-    ASSERT_TRUE(VelaUI::WriteLoginSettings(testfiles::PlayerDataFolder(), login, true));
-    ASSERT_TRUE(VelaUI::SaveRememberedPassword(testfiles::PlayerDataFolder(), L"demo123"));
-    // Set.ini now says to remember the password and not to sign in at start.
+    ASSERT_NO_FATAL_FAILURE(RememberTheDemoAccount());
     Start();
     Press(L"BtnPlayCircular");
     DoubleClickRow(2, 0);
     ASSERT_TRUE(WaitForPlayAfter(0));
     // A round costs about 8 s under Wine (each dialog's window is withdrawn slowly): a dozen
     // rounds show a leak of one object per round well within the margins below.
-    const int kRounds = 12, kWarmUp = 4;
-    ProcessResources first;
-    for (int i = 0; i < kRounds; ++i) {
-        SCOPED_TRACE(i);
-        if (i == kWarmUp) first = Measure("after " + std::to_string(i) + " rounds");
-        if (i > kWarmUp && i % 5 == 0) Measure("after " + std::to_string(i) + " rounds");
+    ExpectFlatOver(12, 4, 5, "rounds", [&](int) {
         // Sign in with the remembered account.
         const size_t logins = standin::RequestsMatching("Sylk42.User.Login").size();
         ::PostMessageW(main, VelaUI::WM_TRAYMENU_LOGIN, 0, 0);
@@ -185,21 +195,13 @@ TEST_F(LongRunE2ETest, DialogsAndSignInsAgainAndAgainLeaveTheResourcesFlat) {
         ::PostMessageW(main, VelaUI::WM_TRAYMENU_LOGIN, 0, 0);
         ASSERT_TRUE(WaitFor([&] { return standin::RequestsMatching("Logout").size() > logouts; }, 10000));
         ASSERT_TRUE(WaitUntilPainted(main));
-    }
-    const ProcessResources last = Measure("after " + std::to_string(kRounds) + " rounds");
-    RecordProperty("resources", history);
-    ExpectFlat(first, last, history);
+    });
 }
 
 // A second try in the same login dialog after the service failed the first: the failure is told,
 // and the second try signs in.
 TEST_F(LongRunE2ETest, ASignInThatFailedSucceedsAtTheNextTry) {
-    ASSERT_TRUE(testfiles::WriteAll(DataFile(L"Set.ini"), "[Option]\r\ng=1\r\n"));
-    VelaUI::LoginSettings login;
-    login.rememberPassword = true;
-    login.account = L"demo";
-    ASSERT_TRUE(VelaUI::WriteLoginSettings(testfiles::PlayerDataFolder(), login, true));
-    ASSERT_TRUE(VelaUI::SaveRememberedPassword(testfiles::PlayerDataFolder(), L"demo123"));
+    ASSERT_NO_FATAL_FAILURE(RememberTheDemoAccount());
     Start();
     ASSERT_EQ(standin::Control("behave", "prefix=" + standin::Escape("/api/rest/?method=Sylk42.User.Login") +
                                              "&b=status%3D500"),

@@ -39,6 +39,7 @@
 #include "ui_zip.h"
 #include "update_files.h"
 #include "window_manager.h"
+#include "xml_depth.h"
 #include "xml_text.h"
 
 using namespace UIToolkit;
@@ -373,22 +374,6 @@ void FuzzXml(const GuardedInput& input) {
     }
 }
 
-// The deepest chain of elements in a parsed document.
-int ElementDepth(const TiXmlDocument& document) {
-    int deepest = 0;
-    std::vector<std::pair<const TiXmlNode*, int>> pending = {{&document, 0}};
-    while (!pending.empty()) {
-        const std::pair<const TiXmlNode*, int> at = pending.back();
-        pending.pop_back();
-        for (const TiXmlNode* child = at.first->FirstChild(); child != nullptr; child = child->NextSibling()) {
-            if (child->ToElement() == nullptr) continue;
-            deepest = std::max(deepest, at.second + 1);
-            pending.emplace_back(child, at.second + 1);
-        }
-    }
-    return deepest;
-}
-
 void ReportFinding(const char* what);
 
 void FuzzXmlNesting(const GuardedInput& input) {
@@ -399,7 +384,7 @@ void FuzzXmlNesting(const GuardedInput& input) {
         // The parser itself, on this program's large stack (however deep the text nests).
         TiXmlDocument document;
         const char* result = document.Parse(padded.c_str(), nullptr, encoding);
-        const int depth = ElementDepth(document);
+        const int depth = XmlElementDepth(document);
         char what[200];
         if (walk.deepest != depth || walk.parseResult != result) {
             std::snprintf(what, sizeof what, "encoding %d: the walk gives depth %d, ends at %lld; the parser %d, %lld",
