@@ -147,6 +147,12 @@ const VelaMainForm::MessageRoute VelaMainForm::kMessageRoutes[] = {
      }},
     {WM_PLAYER_STATE, WM_PLAYER_STATE,
      [](VelaMainForm& f, WPARAM w, LPARAM, LRESULT& r) { f.OnEngineState(static_cast<int>(w)); r = 1; return true; }},
+    {WM_PLAYER_ITEM, WM_PLAYER_ITEM,
+     [](VelaMainForm& f, WPARAM w, LPARAM l, LRESULT& r) {
+         f.OnPlayerItem(static_cast<unsigned>(w), l == 1);
+         r = 0;
+         return true;
+     }},
     {WM_PLAYER_PROGRESS, WM_PLAYER_PROGRESS,
      [](VelaMainForm& f, WPARAM w, LPARAM l, LRESULT& r) { r = f.OnPlayerProgress(w, l); return true; }},
     {WM_WEB_AUDITION, WM_WEB_AUDITION, [](VelaMainForm& f, WPARAM, LPARAM, LRESULT& r) { f.PlayAudition(); r = 0; return true; }},
@@ -386,21 +392,26 @@ void VelaMainForm::RunUiTasks() {
 }
 
 void VelaMainForm::QueueCommand(const PlayerCommand& command) {
-    NoteCommandQueued(command.code);
     {
         SharedGuard guard(m_sharedLock);
-        m_command = command;
-        m_command.serial = ++m_commandSerial;
+        if (m_closing) return;
+        EnqueueCommand(m_commands, command, ++m_commandSerial);
+        if (EndsThePlayingItem(command.code)) m_endingSerial = m_commandSerial;
     }
     if (m_commandEvent != nullptr) ::SetEvent(m_commandEvent);
 }
 
 PlayerCommand VelaMainForm::TakeCommand() {
-    SharedGuard guard(m_sharedLock);
-    const PlayerCommand command = m_command;
-    // Taken: a wake-up for a command queued after this one's signal finds nothing to run again.
-    // The serial stays, so that the command thread still sees whether a newer one came.
-    m_command.code = 0;
+    PlayerCommand command;
+    {
+        SharedGuard guard(m_sharedLock);
+        if (m_commands.empty()) return command;
+        command = m_commands.front();
+        m_commands.pop_front();
+        if (m_commands.empty()) return command;
+    }
+    // One wake-up may stand for several commands: the thread comes back for the next.
+    if (m_commandEvent != nullptr) ::SetEvent(m_commandEvent);
     return command;
 }
 
@@ -511,7 +522,7 @@ LRESULT VelaMainForm::OnClose(bool& handled) {
     {
         SharedGuard guard(m_sharedLock);
         m_closing = true;
-        m_command = PlayerCommand();
+        m_commands.clear();
     }
     RequestWorkersStop();
     EndOnlineWait();

@@ -240,6 +240,11 @@ void VelaMainForm::RemoveOnlinePlayLists() {
     const int shown = m_shownPlayList;
     m_shownPlayList = count - 1 < shown ? count - 1 : shown;
     SelectPlayList(0, true);
+    // The tree marks the list that shows: the default one.
+    if (m_nodeDefault != nullptr && m_tree->ContainsNode(m_nodeDefault)) {
+        const int row = m_tree->GetItemIndex(m_nodeDefault->GetData().row);
+        if (row >= 0) m_tree->SelectItem(row);
+    }
 }
 
 void VelaMainForm::LeaveOnlinePlayList(int firstOnlineIndex) {
@@ -249,10 +254,10 @@ void VelaMainForm::LeaveOnlinePlayList(int firstOnlineIndex) {
         if (m_currentPlayList != nullptr && m_currentPlayList->index >= firstOnlineIndex) {
             wasOnline = true;
             m_currentPlayList = GetPlayList(0);
-            // A pending double-click names a row of the playlist that goes.
-            if (m_command.code == 6) m_command = PlayerCommand();
         }
     }
+    // A waiting double-click may name a row of a playlist that goes.
+    DropQueuedRowsFrom(firstOnlineIndex);
     // Its track stops (through the command thread, which alone drives the engine and reads the
     // playlists only as copies taken under the lock): what plays next comes from playlist 0.
     if (wasOnline) StopPlay();

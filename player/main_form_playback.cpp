@@ -1,4 +1,4 @@
-// Playback: the player command thread's work, the producers of its one-slot queue, the play
+// Playback: the player command thread's work, the producers of its command queue, the play
 // modes and their random order, opening and starting tracks through the audio engine, the
 // play-state display, the position and volume sliders, mute, and the track lists that the
 // embedded page chooses.
@@ -82,24 +82,6 @@ std::vector<std::wstring> TrackIdsOf(const PlayListInfo& playlist) {
 }
 
 bool IsRandomMode(int mode) { return mode == kModeRandom || mode == kModeRandomCircular; }
-
-// The commands after which the item that plays now is over: the engine's reports about that item
-// that arrive after such a command was queued are stale. A web list ends it once the service
-// has given the list (until then it plays on: see LoadWebList).
-bool EndsThePlayingItem(int code) {
-    switch (code) {
-    case kCommandPrevious:
-    case kCommandNext:
-    case kCommandPlayCurrent:
-    case kCommandLoadWebList:
-    case kCommandPlayRow:
-    case kCommandAudition:
-    case kCommandStop:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // The file of a track kept on this computer: its folder and its name.
 std::wstring LocalFileOf(const TrackInfo& track) {
@@ -263,6 +245,10 @@ void VelaMainForm::SeekToSlider() {
     PlayerCommand command;
     command.code = kCommandSeek;
     command.seekMs = static_cast<unsigned>(slider->GetValue() > 0 ? slider->GetValue() : 0);
+    {
+        SharedGuard guard(m_sharedLock);
+        command.itemSerial = m_playingItem;
+    }
     QueueCommand(command);
 }
 
@@ -282,37 +268,56 @@ LRESULT VelaMainForm::OnPlayerProgress(WPARAM what, LPARAM value) {
     return 0;
 }
 
-void VelaMainForm::NoteCommandQueued(int code) {
-    if (!EndsThePlayingItem(code)) return;
-    m_itemEnding = true;
-    m_heldEndState = 0;  // an end held back for an earlier command is that command's
-}
-
 void VelaMainForm::OnEngineState(int state) {
-    if (state == 3) {
-        m_itemEnding = false;  // an item started: what the engine reports now is about it
-        m_heldEndState = 0;
-    } else if (m_itemEnding && (state == 12 || state == 1)) {
-        // The end or stop of an item that a newer command ended already (the report was on
-        // its way when the command was queued): it must not move on a second time. Kept for a
-        // command that leaves the item playing after all (KeepPlayingItem).
-        m_heldEndState = state;
+    bool itemEnding = false;
+    {
+        SharedGuard guard(m_sharedLock);
+        itemEnding = m_reportingSerial < m_endingSerial;
+    }
+    if (itemEnding) {
+        // A report of an item that a command ends (or ended already: the report was on its way).
+        // Its end or stop must not move on a second time: kept for a command that leaves the
+        // item playing after all (KeepPlayingItem). Nothing else of it shows.
+        if (state == 12 || state == 1) m_heldState = state;
         return;
     }
     ShowPlayState(state);
 }
 
-void VelaMainForm::KeepPlayingItem(unsigned serial) {
-    OnUi([this, serial] {
-        {
-            SharedGuard guard(m_sharedLock);
-            if (m_commandSerial != serial) return;  // a newer command ends the item
-        }
-        m_itemEnding = false;
-        const int held = m_heldEndState;
-        m_heldEndState = 0;
-        if (held != 0) ShowPlayState(held);
-    });
+void VelaMainForm::OnPlayerItem(unsigned serial, bool playsOn) {
+    unsigned ending = 0;
+    {
+        SharedGuard guard(m_sharedLock);
+        // Only the command thread's markers count, each once and in order: any program may post
+        // the message number.
+        if (serial > m_commandSerial || serial < m_reportingSerial) return;
+        ending = m_endingSerial;
+        m_reportingSerial = serial;
+        if (!playsOn) m_playingItem = serial;
+    }
+    const int held = m_heldState;
+    m_heldState = 0;
+    // A web list that did not come leaves its item playing: an end held back meanwhile counts,
+    // unless a newer command ends the item all the same.
+    if (playsOn && serial >= ending && held != 0) ShowPlayState(held);
+}
+
+void VelaMainForm::MarkItemBegins() {
+    m_itemSerial = m_runningCommand;
+    if (m_hWnd != nullptr) ::PostMessageW(m_hWnd, WM_PLAYER_ITEM, m_runningCommand, 0);
+}
+
+void VelaMainForm::KeepPlayingItem() {
+    if (m_hWnd != nullptr) ::PostMessageW(m_hWnd, WM_PLAYER_ITEM, m_runningCommand, 1);
+}
+
+void VelaMainForm::DropQueuedRowsFrom(int first) {
+    SharedGuard guard(m_sharedLock);
+    m_commands.erase(std::remove_if(m_commands.begin(), m_commands.end(),
+                                    [first](const PlayerCommand& command) {
+                                        return command.code == kCommandPlayRow && command.clickedList >= first;
+                                    }),
+                     m_commands.end());
 }
 
 void VelaMainForm::ShowPlayState(int state) {
@@ -407,7 +412,7 @@ void VelaMainForm::PlayAudition() {
 unsigned VelaMainForm::PlayerCommandThread(FormWorker& worker) {
     // This thread is the engine's one caller. A command that ends the playing item does not
     // wait behind an opening whose server has gone silent, nor behind a request to the service
-    // (a play URL, a web list) that the newer command makes useless: the newest command wins.
+    // (a play URL, a web list) that the newer command makes useless: it runs next.
     const std::function<bool()> newerCommandWaits = [this] { return ItemEndingCommandWaits(); };
     if (m_audio) m_audio->SetGiveUpStalledOpening(newerCommandWaits);
     const CHttpThreadLimits requestsGiveWay(nullptr, HttpExchangeBound::kProgress, newerCommandWaits);
@@ -427,7 +432,7 @@ unsigned VelaMainForm::PlayerCommandThread(FormWorker& worker) {
 
 bool VelaMainForm::ItemEndingCommandWaits() {
     SharedGuard guard(m_sharedLock);
-    return m_command.code != 0 && EndsThePlayingItem(m_command.code);
+    return AnyEndsThePlayingItem(m_commands);
 }
 
 void VelaMainForm::EndFailedCommand() {
@@ -483,7 +488,7 @@ void VelaMainForm::RunPlayerCommand(const PlayerCommand& command) {
         StopEngine();
         break;
     case kCommandSeek:
-        SeekEngine(command.seekMs);
+        SeekEngine(command);
         break;
     default:
         break;
@@ -505,6 +510,12 @@ void VelaMainForm::InterruptEngine() {
 
 void VelaMainForm::PlayCurrent() {
     if (IsClosing()) return;
+    if (ItemEndingCommandWaits()) {
+        // A newer command ends what this one would begin: it runs next, and nothing plays
+        // meanwhile (its service request is not made).
+        ShowPlayState(1);
+        return;
+    }
     TrackInfo track;
     bool local = false;
     int index = -1;
@@ -556,7 +567,7 @@ void VelaMainForm::MoveOnAfterFailure(int failedIndex) {
         m_failedInRow.push_back(failedIndex);
     }
     if (m_failedInRow.size() < count) {
-        QueueNextAfterFailure(m_runningCommand);
+        QueueNextAfterFailure();
         return;
     }
     // Every track of the list failed, one after the other: another round would only ask the
@@ -577,6 +588,7 @@ int VelaMainForm::OpenAndPlay(const std::wstring& path, const TrackInfo& track) 
     }
     // 1: a stop or the closing gave the item up while it opened.
     if (result == 1 || IsClosing()) return -1;
+    if (SUCCEEDED(result)) MarkItemBegins();
     if (FAILED(result)) {
         m_audio->Close();
         ShowPlayState(0);
@@ -641,8 +653,9 @@ void VelaMainForm::StopEngine() {
     ShowStopped();
 }
 
-void VelaMainForm::SeekEngine(unsigned milliseconds) {
-    if (m_audio->IsSeekable()) m_audio->Start(SeekStartTime(milliseconds));
+void VelaMainForm::SeekEngine(const PlayerCommand& command) {
+    // A seek given for an item that has ended since (a Next ran before it) is not this one's.
+    if (command.itemSerial == m_itemSerial && m_audio->IsSeekable()) m_audio->Start(SeekStartTime(command.seekMs));
     m_seeking = 0;
     m_audio->SuspendProgress(FALSE);
 }
@@ -782,7 +795,7 @@ void VelaMainForm::LoadWebList(const std::wstring& id, int kind) {
         break;
     }
     default:
-        KeepPlayingItem(m_runningCommand);
+        KeepPlayingItem();
         return;  // no list of that kind: the default playlist stays as it is
     }
     if (IsClosing()) return;
@@ -790,7 +803,7 @@ void VelaMainForm::LoadWebList(const std::wstring& id, int kind) {
         // Nothing came: the default list and what plays stay as they are. A request that gave
         // way to a newer command says nothing of it: that command's texts follow.
         if (!ItemEndingCommandWaits()) SetTitle(kTitleListFailed);
-        KeepPlayingItem(m_runningCommand);
+        KeepPlayingItem();
         return;
     }
     InterruptEngine();
@@ -813,6 +826,7 @@ void VelaMainForm::PlayAuditionNow(const PlayerCommand& command) {
     ::Sleep(kLoadingPauseMs);
     const HRESULT opened = command.url.empty() ? E_FAIL : m_audio->Open(command.url.c_str());
     if (opened == 1 || IsClosing()) return;
+    if (SUCCEEDED(opened)) MarkItemBegins();
     if (FAILED(opened)) {
         m_audio->Close();
         ShowPlayState(0);
@@ -831,15 +845,12 @@ void VelaMainForm::PlayAuditionNow(const PlayerCommand& command) {
     ShowPlaying(command.title);
 }
 
-void VelaMainForm::QueueNextAfterFailure(unsigned serial) {
+void VelaMainForm::QueueNextAfterFailure() {
     {
         SharedGuard guard(m_sharedLock);
-        // Unless the user asked for something newer meanwhile.
-        if (m_closing || m_command.serial != serial) return;
-        m_command = PlayerCommand();
-        m_command.code = kCommandNext;
-        m_command.afterFailure = true;
-        m_command.serial = ++m_commandSerial;
+        // Unless the user asked for something meanwhile: that runs instead.
+        if (m_closing || !EnqueueNextAfterFailure(m_commands, m_commandSerial + 1)) return;
+        m_endingSerial = ++m_commandSerial;
     }
     if (m_commandEvent != nullptr) ::SetEvent(m_commandEvent);
 }

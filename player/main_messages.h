@@ -53,6 +53,9 @@ const UINT WM_WEB_SHOW_AUDITION = 3032;
 // The form's own hand-over from worker threads: control changes queued by a worker run on the
 // UI thread when this message arrives (see VelaMainForm::RunOnUiThread).
 const UINT WM_RUN_UI_TASKS = WM_APP + 0x100;
+// The player command thread: the engine's reports from now on are about the item that the command
+// of serial wParam began (lParam 0) or left playing (lParam 1).
+const UINT WM_PLAYER_ITEM = WM_APP + 0x101;
 
 // The window timer that the main window keeps (it has no effect).
 const UINT kMainTimerId = 400;

@@ -28,6 +28,49 @@ void AppendClock(std::wstring& text, unsigned long long ticks) {
 
 }  // namespace
 
+bool EndsThePlayingItem(int code) {
+    switch (code) {
+    case kCommandPrevious:
+    case kCommandNext:
+    case kCommandPlayCurrent:
+    case kCommandLoadWebList:
+    case kCommandPlayRow:
+    case kCommandAudition:
+    case kCommandStop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool AnyEndsThePlayingItem(const std::deque<PlayerCommand>& queue) {
+    return std::any_of(queue.begin(), queue.end(),
+                       [](const PlayerCommand& command) { return EndsThePlayingItem(command.code); });
+}
+
+void EnqueueCommand(std::deque<PlayerCommand>& queue, const PlayerCommand& command, unsigned serial) {
+    PlayerCommand queued = command;
+    queued.serial = serial;
+    const bool sameAsLast = !queue.empty() && queue.back().code == command.code && command.code != kCommandPlayOrPause;
+    if (sameAsLast || queue.size() >= kMaxWaitingCommands) {
+        queue.back() = queued;
+    } else {
+        queue.push_back(queued);
+    }
+}
+
+bool EnqueueNextAfterFailure(std::deque<PlayerCommand>& queue, unsigned serial) {
+    if (std::any_of(queue.begin(), queue.end(), [](const PlayerCommand& c) { return c.code != kCommandSeek; })) {
+        return false;
+    }
+    PlayerCommand next;
+    next.code = kCommandNext;
+    next.afterFailure = true;
+    next.serial = serial;
+    queue.push_front(next);
+    return true;
+}
+
 PlayModeChange ChangePlayMode(int mode, int button) {
     // Rows: the mode now; columns: circular, single repeat, random. The serial button (hidden
     // in the layout) changes nothing.

@@ -4,11 +4,61 @@
 
 #include <windows.h>
 
+#include <deque>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace VelaUI {
+
+// A command of the player command thread. Everything a command needs is copied into it when it
+// is queued, so that the command thread never looks at controls (a row may be gone by the time
+// the command runs).
+struct PlayerCommand {
+    int code = 0;               // 0: none; the codes are PlayerCommandCode
+    std::wstring webId;         // load a web list: the id of the list
+    int webKind = 0;            // load a web list: its kind
+    int clickedList = -1;       // play a row: the shown playlist's index when it was double-clicked
+    int clickedRow = -1;        // play a row: the row's index
+    bool trackEnded = false;    // previous, next: queued when the last track had played to its end
+    bool afterFailure = false;  // next: queued by the command thread because a track failed
+    std::wstring url;           // audition: the stream to open
+    std::wstring title;         // audition: the title text while it plays
+    std::wstring trackName;     // audition: the track's name, for the texts of a failure
+    unsigned seekMs = 0;        // seek: the position in milliseconds
+    unsigned itemSerial = 0;    // seek: the item whose position the slider showed
+    unsigned serial = 0;        // set by the queue: tells a newer command from an older one
+};
+
+enum PlayerCommandCode {
+    kCommandPrevious = 1,
+    kCommandPlayOrPause = 2,
+    kCommandNext = 3,
+    kCommandPlayCurrent = 4,    // the current track of the current playlist, from its start
+    kCommandLoadWebList = 5,
+    kCommandPlayRow = 6,
+    kCommandAudition = 7,
+    kCommandStop = 8,
+    kCommandSeek = 9,
+};
+
+// The commands after which the item that plays now is over. A web list ends it once the service
+// has given the list (until then it plays on).
+bool EndsThePlayingItem(int code);
+bool AnyEndsThePlayingItem(const std::deque<PlayerCommand>& queue);
+
+// The most commands that wait for the command thread at once.
+const size_t kMaxWaitingCommands = 16;
+
+// Queues a command given by the user: every command runs, in the order given. Only a command of
+// the same kind as the last one waiting takes that one's place (a second Next while the first
+// waits, a seek after a seek: the newest values count), except play/pause, whose two presses
+// are two toggles. A full queue keeps the newest command in place of the last one waiting.
+void EnqueueCommand(std::deque<PlayerCommand>& queue, const PlayerCommand& command, unsigned serial);
+
+// The command thread's own Next after a track failed: it runs before what waits, unless the user
+// asked for anything but a seek meanwhile (then that runs instead). False: not queued.
+bool EnqueueNextAfterFailure(std::deque<PlayerCommand>& queue, unsigned serial);
 
 // Play modes (3 is never used).
 const int kModeSerial = 0;

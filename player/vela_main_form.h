@@ -20,7 +20,7 @@
 // it. (The window waits for the online worker disabled, held so as a modal dialog holds it, but
 // painting and answering; a close ends that wait.) The rules, which every concern keeps:
 //  1. Data that a worker reads or writes lives under ONE lock, SharedLock(): the playlist table
-//     and the playlists' tracks and current indexes, the current playlist, the command slot, the
+//     and the playlists' tracks and current indexes, the current playlist, the command queue, the
 //     online worker's job slot, and (with the download manager) the download items and the
 //     download-thread table. Hold it briefly, around the data only: never across a wait, a modal
 //     loop, a SendMessage, a REST call or a call into the audio engine, so that no thread waits
@@ -42,6 +42,13 @@
 //     command thread and the page's audition; "download": the monitor's starts and the user's)
 //     are held with RestReplyLock, which never has the window wait behind a worker's call: the
 //     worker's call gives way and is made again after the window's.
+//  6. The player's commands run in the order they were given (playback_rules.h EnqueueCommand).
+//     The audio engine's reports (WM_PLAYER_STATE) belong to the item that its device plays: the
+//     command thread posts WM_PLAYER_ITEM once it has opened an item (and when a command leaves
+//     the playing item as it was), so reports that come before the marker are the earlier item's.
+//     While a command that ends the playing item waits or runs, the UI thread holds that item's
+//     end and stop reports back and lets its other reports pass unseen. Only the command thread
+//     ends an item; only its marker ends the hold.
 #pragma once
 
 #include <windows.h>
@@ -49,6 +56,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -85,36 +93,6 @@ public:
     CControlUI* CreateControl(const wchar_t* tag) override;
 };
 
-// The one-slot queue of the player command thread: only the newest command counts. Everything a
-// command needs is copied into it when it is queued, so that the command thread never looks at
-// controls (a row may be gone by the time the command runs).
-struct PlayerCommand {
-    int code = 0;               // 0: none; the codes are PlayerCommandCode
-    std::wstring webId;         // load a web list: the id of the list
-    int webKind = 0;            // load a web list: its kind
-    int clickedList = -1;       // play a row: the shown playlist's index when it was double-clicked
-    int clickedRow = -1;        // play a row: the row's index
-    bool trackEnded = false;    // previous, next: queued when the last track had played to its end
-    bool afterFailure = false;  // next: queued by the command thread because a track failed
-    std::wstring url;           // audition: the stream to open
-    std::wstring title;         // audition: the title text while it plays
-    std::wstring trackName;     // audition: the track's name, for the texts of a failure
-    unsigned seekMs = 0;        // seek: the position in milliseconds
-    unsigned serial = 0;        // set by the queue: tells a newer command from an older one
-};
-
-enum PlayerCommandCode {
-    kCommandPrevious = 1,
-    kCommandPlayOrPause = 2,
-    kCommandNext = 3,
-    kCommandPlayCurrent = 4,    // the current track of the current playlist, from its start
-    kCommandLoadWebList = 5,
-    kCommandPlayRow = 6,
-    kCommandAudition = 7,
-    kCommandStop = 8,
-    kCommandSeek = 9,
-};
-
 // The values of "Set.ini" that the main window keeps.
 struct MainSettings {
     int runAtLogon = 0;
@@ -145,9 +123,9 @@ public:
     // Queues a control change for the UI thread (any thread). Tasks queued after the window is
     // gone are dropped.
     void RunOnUiThread(std::function<void()> task);
-    // Replaces the command slot and wakes the command thread (UI thread).
+    // Queues a command behind those that wait and wakes the command thread (UI thread).
     void QueueCommand(const PlayerCommand& command);
-    // The newest command (command thread); code 0 when there is none.
+    // The oldest waiting command (command thread); code 0 when there is none.
     PlayerCommand TakeCommand();
     bool IsClosing() const { return m_closing; }
 
@@ -219,6 +197,9 @@ public:
     LRESULT OnPlayerProgress(WPARAM what, LPARAM value);
     // A state that the audio engine posted (WM_PLAYER_STATE).
     void OnEngineState(int state);
+    // The command thread's marker (WM_PLAYER_ITEM): the engine's reports from now on are about
+    // the item that the command of serial began, or (playsOn) left playing.
+    void OnPlayerItem(unsigned serial, bool playsOn);
     // Stores the state at once (any thread); the display follows on the UI thread.
     void ShowPlayState(int state);
     void SetPlayMode(int button);
@@ -389,7 +370,7 @@ private:
     std::vector<DownloadItem> CopyDownloadItems(bool progressNow) const;
 
     // ---- Playback: the command thread's side ----
-    // The command thread: runs the newest command each time it is woken, until the window closes.
+    // The command thread: runs the waiting commands, oldest first, until the window closes.
     unsigned PlayerCommandThread(FormWorker& worker);
     void InterruptEngine();
     void PlayPrevious(bool trackEnded);
@@ -403,7 +384,8 @@ private:
     void PlayCurrent();
     void PlayAuditionNow(const PlayerCommand& command);
     void StopEngine();
-    void SeekEngine(unsigned milliseconds);
+    // A seek of the item whose position the slider showed; another item's plays on.
+    void SeekEngine(const PlayerCommand& command);
     // 1 played, 0 failed (the next track is due), -1 given up (aborted or closing).
     int OpenAndPlay(const std::wstring& path, const TrackInfo& track);
     // After a track failed: the next one, unless every track of the list failed in a row.
@@ -416,22 +398,24 @@ private:
     void OnUi(std::function<void()> change);
     bool IsUiThread() const;
     void ApplyPlayState(int state);
-    // The UI thread queued a command: one that ends the playing item makes the engine's late
-    // reports about that item stale (OnEngineState).
-    void NoteCommandQueued(int code);
-    // The command of serial leaves the playing item as it was (a web list that did not come):
-    // the engine's reports about it count again, an end held back meanwhile among them, unless
-    // a newer command ends the item.
-    void KeepPlayingItem(unsigned serial);
-    // A command waits in the slot that ends the playing item (any thread).
+    // The command running has opened an item: the engine's reports are about it from now on
+    // (command thread).
+    void MarkItemBegins();
+    // The command running leaves the playing item as it was (a web list that did not come): the
+    // engine's reports about it count again, an end held back meanwhile among them, unless a
+    // newer command ends the item (command thread).
+    void KeepPlayingItem();
+    // A command that ends the playing item waits (any thread).
     bool ItemEndingCommandWaits();
+    // The rows of the playlists from index first on are going: commands to play one are dropped.
+    void DropQueuedRowsFrom(int first);
     // After a command failed with an exception: the engine stopped, the player shows so.
     void EndFailedCommand();
     bool CurrentPlayListHasTracks();
     void QueuePlayback(int code, bool trackEnded = false);
-    // The command thread's own next after a track failed: dropped when a newer command than
-    // serial was queued.
-    void QueueNextAfterFailure(unsigned serial);
+    // The command thread's own next after a track failed: dropped when the user asked for
+    // something meanwhile.
+    void QueueNextAfterFailure();
     // Auto-play ([Option] b): the current track, once the playlists are built.
     void StartAutoPlay();
 
@@ -563,7 +547,8 @@ private:
     PlayListInfo* m_currentPlayList = nullptr;
     int m_shownPlayList = -1;
     std::vector<PlayListInfo*> m_playLists;   // not owning: each playlist belongs to its tree node
-    PlayerCommand m_command;
+    std::deque<PlayerCommand> m_commands;  // waiting for the command thread, oldest first
+    unsigned m_endingSerial = 0;        // the newest command queued that ends the playing item
     unsigned m_commandSerial = 0;
     std::vector<std::function<void()>> m_uiTasks;
 
@@ -571,11 +556,13 @@ private:
     // The tracks of the current playlist that failed one after the other since a track last
     // started or the user last asked for something (command thread).
     std::vector<int> m_failedInRow;
-    // UI thread: a command that ends the playing item was queued, and the engine has not started
-    // an item since. The engine's end and stop reports meanwhile are about the item that ended.
-    bool m_itemEnding = false;
-    int m_heldEndState = 0;             // UI thread: the end report held back meanwhile (12 or 1), or 0
-    unsigned m_runningCommand = 0;      // the serial of the command the command thread runs
+    // Written by the UI thread under m_sharedLock: the command whose marker came last
+    // (WM_PLAYER_ITEM), and the one that opened the item the engine's reports are about.
+    unsigned m_reportingSerial = 0;
+    unsigned m_playingItem = 0;
+    int m_heldState = 0;                // UI thread: the end or stop (12 or 1) held back meanwhile, or 0
+    unsigned m_runningCommand = 0;      // command thread: the serial of the command it runs
+    unsigned m_itemSerial = 0;          // command thread: the command that opened the playing item
     bool m_autoPlayStarted = false;
     std::wstring m_titleText;           // what "TextArtist_Sing" shows or is about to; under m_sharedLock
     int m_muted = 0;

@@ -18,10 +18,8 @@ const QWORD kNextBlockSlack = 50 * kTicksPerMillisecond;
 // Thread message of the wave-out thread: give the reader's clock the time it may run to now
 // (wParam 1: even when that time was given before).
 const UINT kAdvanceClockMessage = WM_APP + 1;
-// Thread messages of the report thread: send the progress of a position (wParam: the run, lParam:
-// the position in ms), post a state (wParam: the AudioPlayState).
-const UINT kReportProgressMessage = WM_APP + 2;
-const UINT kReportStateMessage = WM_APP + 3;
+// Thread message of the report thread: reports wait for it (CAudioPlay::m_pendingReports).
+const UINT kReportWakeMessage = WM_APP + 2;
 
 // Handles the messages sent to this thread's windows for a moment.
 void HandleSentMessages() {
@@ -61,6 +59,7 @@ CAudioPlay::CAudioPlay()
       m_finalStatePosted(0),
       m_waveOutThreadId(0),
       m_reportThreadId(0),
+      m_reportWakePosted(false),
       m_audioOutput(-1),
       m_asyncResult(S_OK),
       m_waveOut(nullptr),
@@ -81,6 +80,7 @@ CAudioPlay::CAudioPlay()
       m_comInitialized(false),
       m_comThreadId(0),
       m_run(0),
+      m_itemFirstRun(1),
       m_runStart(0),
       m_playedEnd(0),
       m_queuedEnd(0),
@@ -230,10 +230,13 @@ HRESULT CAudioPlay::Open(const wchar_t* url) {
 
     ResetEvent(m_event.Get());
     Close();
+    LONG firstRun = 0;
     {
         CSectionGuard lock(m_deviceLock);
-        BeginRun(0);
+        firstRun = BeginRun(0);
     }
+    m_itemFirstRun = firstRun;
+    void* const context = reinterpret_cast<void*>(static_cast<INT_PTR>(firstRun));
     m_url = url;
     m_duration = 0;
     InterlockedExchange(&m_endFlag, 0);
@@ -243,11 +246,11 @@ HRESULT CAudioPlay::Open(const wchar_t* url) {
     HRESULT hr = S_OK;
     {
         StallWatch watch(*this);
-        hr = m_reader->Open(m_url.c_str(), this, nullptr);
+        hr = m_reader->Open(m_url.c_str(), this, context);
         bool abortedWhileConnecting = false;
         if (FAILED(hr) && IsHttpUrl(m_url.c_str())) {
             // The runtime cannot fetch this URL itself: feed it from our own HTTP client.
-            hr = OpenHttpStream(m_url.c_str(), &abortedWhileConnecting);
+            hr = OpenHttpStream(m_url.c_str(), context, &abortedWhileConnecting);
         }
         if (SUCCEEDED(hr) && !abortedWhileConnecting) WaitForReaderStatus();
     }
@@ -313,7 +316,7 @@ HRESULT CAudioPlay::OpenFailure(HRESULT result) {
 
 // Connects, then hands the stream to the reader; *aborted when the abort flag ended the wait
 // for the connection (the reader was then not asked).
-HRESULT CAudioPlay::OpenHttpStream(const wchar_t* url, bool* aborted) {
+HRESULT CAudioPlay::OpenHttpStream(const wchar_t* url, void* context, bool* aborted) {
     ReleaseStream();
     CAudioHttpStream* stream = CAudioHttpStream::Create(url);
     if (!stream) return E_INVALIDARG;
@@ -337,7 +340,7 @@ HRESULT CAudioPlay::OpenHttpStream(const wchar_t* url, bool* aborted) {
     hr = m_reader->QueryInterface(WmReader::IID_IWMReaderAdvanced2, advanced.ReceiveVoid());
     if (FAILED(hr)) return hr;
     ResetEvent(m_event.Get());
-    return advanced->OpenStream(stream, this, nullptr);
+    return advanced->OpenStream(stream, this, context);
 }
 
 HRESULT CAudioPlay::Close() {
@@ -357,6 +360,11 @@ HRESULT CAudioPlay::Close() {
     HRESULT deviceResult = CloseDevice();
     ReleaseStream();
     ForgetItem();
+    {
+        // What the reader still says of this item is about a closed one from now on.
+        CSectionGuard blocks(m_blockLock);
+        m_itemFirstRun = m_run + 1 > 0 ? m_run + 1 : 1;
+    }
     return FAILED(hr) ? hr : deviceResult;
 }
 
@@ -611,6 +619,9 @@ HRESULT CAudioPlay::GetVolume(DWORD* volume) {
 
 HRESULT STDMETHODCALLTYPE CAudioPlay::OnStatus(WmReader::WMT_STATUS status, HRESULT result,
                                                WmReader::WMT_ATTR_DATATYPE, BYTE*, void* context) {
+    // Nothing that the reader says of a closed item concerns the open one (not even its stop or
+    // close: the open one's own waits are for its own).
+    if (IsEarlierItem(context)) return S_OK;
     // The start and the end of a run that a newer start or a stop replaced tell nothing.
     if ((status == WmReader::WMT_STARTED || status == WmReader::WMT_EOF) && !IsCurrentRun(context)) return S_OK;
     switch (status) {
@@ -642,9 +653,10 @@ HRESULT STDMETHODCALLTYPE CAudioPlay::OnStatus(WmReader::WMT_STATUS status, HRES
         PostState(kAudioPlaying);
         break;
     case WmReader::WMT_STOPPED:
+        // Queued before the stop's caller goes on: it comes ahead of anything of the next item.
+        PostState(kAudioStopped);
         m_asyncResult = result;
         if (m_event.IsValid()) SetEvent(m_event.Get());
-        PostState(kAudioStopped);
         break;
     default:
         break;
@@ -750,6 +762,11 @@ LONG CAudioPlay::BeginRun(QWORD startTime) {
 // at its word.
 bool CAudioPlay::IsCurrentRun(void* context) const {
     return context == nullptr || reinterpret_cast<INT_PTR>(context) == static_cast<INT_PTR>(m_run);
+}
+
+bool CAudioPlay::IsEarlierItem(void* context) const {
+    const INT_PTR run = reinterpret_cast<INT_PTR>(context);
+    return context != nullptr && run < static_cast<INT_PTR>(m_itemFirstRun);
 }
 
 // The item time at the end of a block: its start plus its bytes at the output's byte rate (the
@@ -875,13 +892,18 @@ void CAudioPlay::PostFinalStateWhenDrained() {
 }
 
 void CAudioPlay::PostState(AudioPlayState state) {
-    {
-        CSectionGuard report(m_reportLock);
-        if (m_reportThreadId &&
-            PostThreadMessageW(m_reportThreadId, kReportStateMessage, static_cast<WPARAM>(state), 0))
-            return;
+    CSectionGuard report(m_reportLock);
+    if (m_reportThreadId) {
+        QueueReport(PendingReport{true, state, 0, 0});
+    } else {
+        PostStateNow(state);  // under the lock: after every state a closed device had queued
     }
-    PostStateNow(state);
+}
+
+// With m_reportLock held.
+void CAudioPlay::QueueReport(const PendingReport& report) {
+    m_pendingReports.push_back(report);
+    if (!m_reportWakePosted) m_reportWakePosted = PostThreadMessageW(m_reportThreadId, kReportWakeMessage, 0, 0) != FALSE;
 }
 
 void CAudioPlay::PostStateNow(AudioPlayState state) {
@@ -1023,36 +1045,58 @@ DWORD WINAPI CAudioPlay::ReportThreadProc(void* parameter) {
 }
 
 // Sends the progress and posts the states in the order they were queued, until the device's close
-// ends it (behind what was queued before).
+// ends it (the close posts what still waits itself).
 void CAudioPlay::RunReportThread() {
     MSG message;
     PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // creates the queue
     SetEvent(m_threadReady.Get());
+    const DWORD self = GetCurrentThreadId();
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (message.message == kReportStateMessage) {
-            PostStateNow(static_cast<AudioPlayState>(message.wParam));
-        } else if (message.message == kReportProgressMessage) {
+        if (message.message == kReportWakeMessage) SendPendingReports(self);
+    }
+}
+
+void CAudioPlay::SendPendingReports(DWORD self) {
+    for (;;) {
+        LONG run = 0;
+        QWORD position = 0;
+        {
+            CSectionGuard report(m_reportLock);
+            if (m_reportThreadId != self) return;  // the device closed: its close posted the rest
+            while (!m_pendingReports.empty() && m_pendingReports.front().isState) {
+                PostStateNow(m_pendingReports.front().state);
+                m_pendingReports.pop_front();
+            }
+            if (m_pendingReports.empty()) {
+                m_reportWakePosted = false;
+                return;
+            }
             // A window slow to answer leaves several positions waiting: only the newest is sent.
-            MSG next;
-            while (PeekMessageW(&next, nullptr, 0, 0, PM_NOREMOVE) && next.message == kReportProgressMessage)
-                PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);
-            const QWORD milliseconds = static_cast<ULONG_PTR>(message.lParam);
-            ReportRunProgress(static_cast<LONG>(message.wParam), milliseconds * kTicksPerMillisecond);
+            while (!m_pendingReports.empty() && !m_pendingReports.front().isState) {
+                run = m_pendingReports.front().run;
+                position = m_pendingReports.front().position;
+                m_pendingReports.pop_front();
+            }
         }
+        // Sent outside the lock: the window may take its time to answer.
+        ReportRunProgress(run, position);
     }
 }
 
 void CAudioPlay::EndReportThread() {
     CSectionGuard report(m_reportLock);
+    for (const PendingReport& pending : m_pendingReports) {
+        if (pending.isState) PostStateNow(pending.state);
+    }
+    m_pendingReports.clear();
+    m_reportWakePosted = false;
     if (m_reportThreadId) PostThreadMessageW(m_reportThreadId, WM_QUIT, 0, 0);
     m_reportThreadId = 0;
 }
 
 void CAudioPlay::QueueProgress(LONG run, QWORD position) {
     CSectionGuard report(m_reportLock);
-    if (m_reportThreadId)
-        PostThreadMessageW(m_reportThreadId, kReportProgressMessage, static_cast<WPARAM>(run),
-                           static_cast<LPARAM>(position / kTicksPerMillisecond));
+    if (m_reportThreadId) QueueReport(PendingReport{false, kAudioPlaying, run, position});
 }
 
 void CAudioPlay::OnBlockDone(WAVEHDR* block) {

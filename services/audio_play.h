@@ -168,7 +168,7 @@ private:
         HANDLE m_timer;
     };
 
-    HRESULT OpenHttpStream(const wchar_t* url, bool* aborted);
+    HRESULT OpenHttpStream(const wchar_t* url, void* context, bool* aborted);
     HRESULT WaitForReaderStatus();
     bool OpeningStalled();
     HRESULT OpenFailure(HRESULT result);
@@ -188,6 +188,8 @@ private:
     // Posts the state behind the reports queued before it (at once while the device is closed).
     void PostState(AudioPlayState state);
     void PostStateNow(AudioPlayState state);
+    struct PendingReport;
+    void QueueReport(const PendingReport& report);
     void OnBlockDone(WAVEHDR* block);
     // Hands the progress of a position of the run to the report thread.
     void QueueProgress(LONG run, WmReader::QWORD position);
@@ -214,7 +216,15 @@ private:
     void RunWaveOutThread();
     static DWORD WINAPI ReportThreadProc(void* parameter);
     void RunReportThread();
+    // Posts the states and sends the progress that wait, in order, while self is the report
+    // thread of the open device.
+    void SendPendingReports(DWORD self);
+    // Posts every state still waiting (a closed device's reports all come before its close
+    // returns), drops the progress and ends the report thread.
     void EndReportThread();
+    // A reader status of an item closed before the open one (its open or start carried an
+    // earlier run).
+    bool IsEarlierItem(void* context) const;
 
     BOOL m_seekable;
     BOOL m_broadcast;
@@ -222,8 +232,17 @@ private:
     volatile LONG m_finalStatePosted; // the state after the end has been posted once
     DWORD m_waveOutThreadId;
     CScopedHandle m_threadReady;      // a thread of the engine has made its message queue
+    // A report waiting for the report thread: a state, or the position of a run.
+    struct PendingReport {
+        bool isState;
+        AudioPlayState state;
+        LONG run;
+        WmReader::QWORD position;
+    };
     DWORD m_reportThreadId;           // 0: none (the device is closed); guarded by m_reportLock
-    CSectionLock m_reportLock;
+    CSectionLock m_reportLock;        // guards the report thread's id and what waits for it
+    std::deque<PendingReport> m_pendingReports;
+    bool m_reportWakePosted;          // the report thread has been woken for what waits
     LONG m_audioOutput;
     CScopedHandle m_event;
     volatile HRESULT m_asyncResult;
@@ -260,6 +279,7 @@ private:
     // with each sample, and what an earlier run delivered or queued counts no more.
     CSectionLock m_blockLock;         // guards what follows up to m_runBlocks (innermost lock)
     volatile LONG m_run;
+    volatile LONG m_itemFirstRun;     // the run the open item began with: earlier runs are closed items'
     std::deque<QueuedBlock> m_queued; // blocks in the device, oldest first
     WmReader::QWORD m_runStart;       // where the run started
     WmReader::QWORD m_playedEnd;      // the end of the last block of the run that was played

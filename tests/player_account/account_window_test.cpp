@@ -224,6 +224,7 @@ TEST_F(AccountWindowTest, SigningInShowsTheUserAndTheOnlinePlayListsAfterTheLoca
     EXPECT_EQ(Account.Token, L"");
     EXPECT_EQ(TreeRows(tree), (std::vector<std::wstring>{L"默认列表", L"我喜欢的"}));
     EXPECT_EQ(form->GetShownPlayListIndex(), 0);
+    EXPECT_EQ(tree->GetCurSel(), 0);  // the tree marks the list that shows
     EXPECT_EQ(List(L"ListPlayList")->GetCount(), 0);
     EXPECT_EQ(form->GetCurrentPlayList(), form->GetPlayList(0));
 
@@ -241,6 +242,13 @@ TEST_F(AccountWindowTest, SigningOutWhileAnOnlinePlayListPlaysStopsItAndPlayList
     standin::SetPlayList("90001", {"301", "Jazz", "", "", "2", "", {"1001", "1002"}});
     Open();
     SignIn();
+    // "Jazz" opened in the tree, and its second row played.
+    Click(L"BtnTabMyMusic");
+    UIToolkit::CListUI* tree = List(L"ListPlayListManage");
+    formtest::PostClick(hWnd, tree->GetItemAt(2));
+    ASSERT_TRUE(PumpUntil([&] { return tree->GetItemAt(3)->IsVisible(); }));
+    formtest::PostClick(hWnd, tree->GetItemAt(3));
+    ASSERT_TRUE(PumpUntil([&] { return form->GetShownPlayListIndex() == 2 && tree->GetCurSel() == 3; }));
     PlayerCommand play;
     play.code = kCommandPlayRow;
     play.clickedList = 2;
@@ -252,6 +260,9 @@ TEST_F(AccountWindowTest, SigningOutWhileAnOnlinePlayListPlaysStopsItAndPlayList
     Click(L"BtnLogout");
     ASSERT_TRUE(PumpUntil([&] { return form->GetPlayListCount() == 2; }));
     EXPECT_EQ(form->GetCurrentPlayList(), form->GetPlayList(0));
+    // The track list and the tree both show the default list.
+    EXPECT_EQ(form->GetShownPlayListIndex(), 0);
+    EXPECT_EQ(tree->GetCurSel(), 0);
     EXPECT_TRUE(PumpUntil([&] { return form->GetPlayState() == 1; }, 10000));
     // Nothing of the deleted playlist starts again afterwards.
     Pump(1500);

@@ -610,6 +610,35 @@ TEST_F(PlaybackE2ETest, NextWhilePausedPlaysAndStopThenPlayStartsAgain) {
     EXPECT_TRUE(WaitForNewestTone(kHz1001, 0.5)) << DescribeAll();
 }
 
+// Next, and while the next track's address is still asked for, Stop and then Play a moment apart
+// (a quick hand): both take effect, in order. The stop leaves the list at its first track, which
+// the play then plays.
+TEST_F(PlaybackE2ETest, StopThenPlayAMomentApartWhileTheNextTrackOpensPlays) {
+    SeedDefaultPlayList({"1001", "1002"});
+    Start();
+    DoubleClickRow(2, 0);
+    ASSERT_TRUE(WaitForTone(0, kHz1001, 0.5));
+    standin::Request("POST", "/_ctl/behave?count=1&prefix=" +
+                                 standin::Escape("/api/rest/?method=Sylk42.Track.GetTrackPlayUrl&") + "&b=delay%3D1500");
+    Press(L"BtnPlayNext");
+    ASSERT_EQ(WaitForPlay(2), "1002");
+    for (DWORD apart : {5u, 30u}) {
+        SCOPED_TRACE(apart);
+        const size_t asked = PlayedIds().size();
+        Press(L"BtnPlayStop");
+        ::Sleep(apart);
+        Press(L"BtnPlay");
+        EXPECT_EQ(WaitForPlay(asked + 1, 20000), "1001") << DescribeAll();
+        EXPECT_TRUE(WaitForNewestTone(kHz1001, 0.5, 20000)) << DescribeAll();
+        // Again while the first track opens: its address comes slowly once more.
+        standin::Request("POST", "/_ctl/behave?count=1&prefix=" +
+                                     standin::Escape("/api/rest/?method=Sylk42.Track.GetTrackPlayUrl&") +
+                                     "&b=delay%3D1500");
+        Press(L"BtnPlayNext");
+        ASSERT_EQ(WaitForPlay(asked + 2), "1002");
+    }
+}
+
 TEST_F(PlaybackE2ETest, VolumeHalfAndMuteReachTheDevice) {
     SeedDefaultPlayList({"1003", "1002"});
     Start();

@@ -1,6 +1,6 @@
 // Playback inside the main window in-process: the texts and states that the command thread's
 // work shows, the current index of a playlist that never played, mute and the volume slider,
-// the audition and web tracks that the page hands over, the command slot's hand-over and the
+// the audition and web tracks that the page hands over, the command queue's hand-over and the
 // engine at closing.
 #include <gtest/gtest.h>
 
@@ -329,8 +329,8 @@ TEST_F(PlaybackFormTest, AddAllWithoutTracksFromTheServiceKeepsTheDefaultList) {
     EXPECT_EQ(form->GetPlayState(), 3);
 }
 
-// A command queued while the command thread wakes for the one before runs once: the thread
-// reads the newest and the slot is empty for the second wake-up.
+// A second Next queued while the command thread wakes for the first takes its place: the list
+// moves on once, and the second wake-up finds nothing more to run.
 TEST_F(PlaybackFormTest, ACommandQueuedAsTheThreadWakesRunsOnce) {
     standin::Reset();
     testfiles::WriteAll(DataFile(L"PLDefault"),
@@ -701,7 +701,7 @@ TEST_F(PlaybackFormTest, AReportOfThePositionBeforeASeekLeavesTheSliderWhereItWa
     ASSERT_NE(slider, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return slider->GetValue() >= 500; }, 15000));
     {
-        // The seek waits in the slot meanwhile: the command thread cannot take it.
+        // The seek waits in the queue meanwhile: the command thread cannot take it.
         VelaMainForm::SharedGuard hold(form->SharedLock());
         slider->SetValue(6000);
         form->GetManager().SendNotify(slider, L"valuechanged");
@@ -710,6 +710,82 @@ TEST_F(PlaybackFormTest, AReportOfThePositionBeforeASeekLeavesTheSliderWhereItWa
     }
     EXPECT_TRUE(PumpUntil([&] { return slider->GetValue() > 6100; }, 5000)) << slider->GetValue();
     EXPECT_GE(slider->GetValue(), 6000);
+}
+
+
+// Commands given one right after the other, and reports of the engine that arrive after the
+// command that ends their item: every command takes effect in the order given, and a report of
+// an ended item moves nothing.
+class CommandOrderTest : public PlaybackFormTest {
+protected:
+    // Three tracks, the first playing.
+    void PlayFirstOfThree() {
+        standin::Reset();
+        testfiles::WriteAll(DataFile(L"PLDefault"), PlayListFile({Track("1001", "晴天", "周杰伦"),
+                                                                  Track("1002", "Blue in Green", "Miles Davis"),
+                                                                  Track("1003", "So What", "Miles Davis")}));
+        Open();
+        PlayRow(0, 0);
+        ASSERT_TRUE(PumpNoting([&] { return Title() == L"周杰伦---晴天" && form->GetPlayState() == 3; }, 15000))
+            << timeline;
+    }
+
+    // Next, and pumps until its play URL has been asked for (the service answers it slowly).
+    void NextWhileItsUrlIsAskedFor() {
+        PlayUrlBehaves(L"1002", "delay=1500");
+        const size_t before = PlayUrlIds().size();
+        Click(L"BtnPlayNext");
+        ASSERT_TRUE(PumpNoting([&] { return PlayUrlIds().size() > before; }, 15000)) << timeline;
+    }
+
+    // The engine's reports of the item that played, late: its start, then its end.
+    void LateReportsOfThePlayingItem() {
+        ::PostMessageW(hWnd, WM_PLAYER_STATE, 3, 3);
+        ::PostMessageW(hWnd, WM_PLAYER_STATE, 12, 12);
+        timeline += "\n  +" + std::to_string(::GetTickCount() - timelineStart) + " ms: late reports posted";
+    }
+};
+
+TEST_F(CommandOrderTest, StopThenPlayGivenTogetherWhileTheNextTrackOpensPlays) {
+    ASSERT_NO_FATAL_FAILURE(PlayFirstOfThree());
+    ASSERT_NO_FATAL_FAILURE(NextWhileItsUrlIsAskedFor());
+    // A quick hand, or a busy machine that delivers both at once: neither has run when the other
+    // comes.
+    {
+        VelaMainForm::SharedGuard hold(form->SharedLock());
+        Click(L"BtnPlayStop");
+        Click(L"BtnPlayPlay");
+    }
+    timeline += "\n  +" + std::to_string(::GetTickCount() - timelineStart) + " ms: stop, play";
+    // The stop leaves the list at its first track, where the play begins.
+    EXPECT_TRUE(PumpNoting([&] { return form->GetPlayState() == 3 && Title() == L"周杰伦---晴天"; }, 20000))
+        << timeline;
+    EXPECT_EQ(form->GetCurrentPlayList()->currentIndex, 0) << timeline;
+    EXPECT_EQ(PlayUrlIds(), (std::vector<std::string>{"1001", "1002", "1001"})) << timeline;
+}
+
+TEST_F(CommandOrderTest, LateReportsOfTheItemAStopEndsStartNothing) {
+    ASSERT_NO_FATAL_FAILURE(PlayFirstOfThree());
+    const size_t asked = PlayUrlIds().size();
+    Click(L"BtnPlayStop");
+    LateReportsOfThePlayingItem();
+    EXPECT_TRUE(PumpNoting([&] { return form->GetPlayState() == 1 && Title() == L"青岚音乐，精彩生活"; }, 15000))
+        << timeline;
+    PumpNoting(1500);  // an unasked Next would ask for the next track's URL by now
+    EXPECT_EQ(PlayUrlIds().size(), asked) << timeline;
+    EXPECT_EQ(form->GetPlayState(), 1) << timeline;
+}
+
+TEST_F(CommandOrderTest, LateReportsOfTheItemANextEndsSkipNothing) {
+    ASSERT_NO_FATAL_FAILURE(PlayFirstOfThree());
+    ASSERT_NO_FATAL_FAILURE(NextWhileItsUrlIsAskedFor());
+    LateReportsOfThePlayingItem();
+    EXPECT_TRUE(PumpNoting(
+        [&] { return form->GetPlayState() == 3 && Title() == L"Miles Davis---Blue in Green"; }, 20000))
+        << timeline;
+    PumpNoting(1500);
+    EXPECT_EQ(PlayUrlIds(), (std::vector<std::string>{"1001", "1002"})) << timeline;
+    EXPECT_EQ(form->GetCurrentPlayList()->currentIndex, 1) << timeline;
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The play modes and their buttons, the steps through a playlist, the random order and its
 // rounds, the current track of a playlist, the addresses that are opened as streams, and the
-// volume, seek and time arithmetic.
+// volume, seek and time arithmetic, and the order in which the player's commands run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <numeric>
 #include <set>
+#include <vector>
 
 #include "playback_rules.h"
 #include "playlist_info.h"
@@ -278,3 +280,96 @@ TEST(SeekTime, ShowsPositionAndDurationAndNeverDividesByZero) {
 }
 
 }  // namespace
+
+namespace {
+
+PlayerCommand Command(int code, unsigned seekMs = 0) {
+    PlayerCommand command;
+    command.code = code;
+    command.seekMs = seekMs;
+    return command;
+}
+
+std::vector<int> CodesOf(const std::deque<PlayerCommand>& queue) {
+    std::vector<int> codes;
+    for (const PlayerCommand& command : queue) codes.push_back(command.code);
+    return codes;
+}
+
+}  // namespace
+
+TEST(CommandQueue, EveryCommandRunsInTheOrderGivenAndOnlyARepeatOfTheLastTakesItsPlace) {
+    struct Case {
+        const char* name;
+        std::vector<int> given;
+        std::vector<int> waiting;
+    };
+    const Case cases[] = {
+        {"stop then play", {kCommandStop, kCommandPlayOrPause}, {kCommandStop, kCommandPlayOrPause}},
+        {"play/pause twice toggles twice", {kCommandPlayOrPause, kCommandPlayOrPause},
+         {kCommandPlayOrPause, kCommandPlayOrPause}},
+        {"next twice while waiting", {kCommandNext, kCommandNext}, {kCommandNext}},
+        {"next, stop, next", {kCommandNext, kCommandStop, kCommandNext}, {kCommandNext, kCommandStop, kCommandNext}},
+        {"seeks in a row", {kCommandSeek, kCommandSeek, kCommandSeek}, {kCommandSeek}},
+        {"row, stop, play", {kCommandPlayRow, kCommandStop, kCommandPlayOrPause},
+         {kCommandPlayRow, kCommandStop, kCommandPlayOrPause}},
+    };
+    for (const Case& c : cases) {
+        std::deque<PlayerCommand> queue;
+        unsigned serial = 0;
+        for (int code : c.given) EnqueueCommand(queue, Command(code), ++serial);
+        EXPECT_EQ(CodesOf(queue), c.waiting) << c.name;
+        // The serials grow along the queue, and the last one is the newest given.
+        for (size_t i = 1; i < queue.size(); ++i) EXPECT_LT(queue[i - 1].serial, queue[i].serial) << c.name;
+        EXPECT_EQ(queue.back().serial, serial) << c.name;
+    }
+}
+
+TEST(CommandQueue, ARepeatKeepsTheNewestValuesAndAFullQueueKeepsTheNewestCommand) {
+    std::deque<PlayerCommand> queue;
+    EnqueueCommand(queue, Command(kCommandSeek, 1000), 1);
+    EnqueueCommand(queue, Command(kCommandSeek, 5000), 2);
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue.front().seekMs, 5000u);
+
+    queue.clear();
+    for (unsigned i = 0; i < 3 * kMaxWaitingCommands; ++i) EnqueueCommand(queue, Command(kCommandPlayOrPause), i + 1);
+    EnqueueCommand(queue, Command(kCommandStop), 1000);
+    EXPECT_EQ(queue.size(), kMaxWaitingCommands);
+    EXPECT_EQ(queue.back().code, kCommandStop);
+    EXPECT_EQ(queue.back().serial, 1000u);
+}
+
+TEST(CommandQueue, ANextAfterAFailureRunsFirstUnlessTheUserAskedForSomething) {
+    std::deque<PlayerCommand> queue;
+    EXPECT_TRUE(EnqueueNextAfterFailure(queue, 7));
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_TRUE(queue.front().afterFailure);
+    EXPECT_EQ(queue.front().serial, 7u);
+
+    // A seek of the failed item waits behind it (and finds another item then).
+    queue.clear();
+    EnqueueCommand(queue, Command(kCommandSeek, 300), 8);
+    EXPECT_TRUE(EnqueueNextAfterFailure(queue, 9));
+    EXPECT_EQ(CodesOf(queue), (std::vector<int>{kCommandNext, kCommandSeek}));
+
+    for (int code : {kCommandStop, kCommandPlayOrPause, kCommandPlayRow, kCommandPrevious}) {
+        queue.clear();
+        EnqueueCommand(queue, Command(code), 10);
+        EXPECT_FALSE(EnqueueNextAfterFailure(queue, 11)) << code;
+        EXPECT_EQ(CodesOf(queue), std::vector<int>{code}) << code;
+    }
+}
+
+TEST(CommandQueue, OnlyCommandsThatLeaveThePlayingItemEndIt) {
+    std::deque<PlayerCommand> queue;
+    EXPECT_FALSE(AnyEndsThePlayingItem(queue));
+    EnqueueCommand(queue, Command(kCommandPlayOrPause), 1);
+    EnqueueCommand(queue, Command(kCommandSeek), 2);
+    EXPECT_FALSE(AnyEndsThePlayingItem(queue));
+    EnqueueCommand(queue, Command(kCommandStop), 3);
+    EXPECT_TRUE(AnyEndsThePlayingItem(queue));
+    for (int code : {kCommandPrevious, kCommandNext, kCommandPlayCurrent, kCommandLoadWebList, kCommandPlayRow,
+                     kCommandAudition, kCommandStop})
+        EXPECT_TRUE(EndsThePlayingItem(code)) << code;
+}

@@ -618,6 +618,58 @@ TEST_F(AudioEngineTest, ReportsOfTheRunBeforeASeekCountNoMore) {
     }
 }
 
+// The reader of a closed item may still say something of it while the next one plays: its stop,
+// its end, its buffering. None of it is the open item's, so none of it is reported.
+TEST_F(AudioEngineTest, StatusesOfAnItemClosedBeforeChangeNothingOfTheNext) {
+    PacedItem item;
+    item.seconds = 1.5;
+    PacedReader* reader = UsePacedReader(item);
+    ASSERT_EQ(m_engine->Open(L"paced"), S_OK);
+    ASSERT_EQ(m_engine->Start(0), S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return !m_received.positions.empty(); }, 5000));
+    void* const closedItem = reader->StartContext();
+    CloseItem();
+    ASSERT_EQ(m_engine->Open(L"paced"), S_OK);
+    ASSERT_EQ(m_engine->Start(0), S_OK);
+    ASSERT_NE(reader->StartContext(), closedItem);
+    ASSERT_TRUE(PumpUntil([&] { return !m_received.states.empty() && m_received.states.back() == kAudioPlaying; }, 5000));
+    m_received = Received();
+    for (WmReader::WMT_STATUS status : {WmReader::WMT_BUFFERING_START, WmReader::WMT_STOPPED, WmReader::WMT_ERROR,
+                                        WmReader::WMT_EOF, WmReader::WMT_CLOSED})
+        EXPECT_EQ(m_engine->OnStatus(status, S_OK, WmReader::WMT_TYPE_DWORD, nullptr, closedItem), S_OK);
+    ASSERT_TRUE(Finished(10000));
+    PumpFor(100);
+    EXPECT_EQ(m_received.states, std::vector<int>{kAudioFinished});
+}
+
+// The player tells the engine's reports of one item from the next by when they come: every state
+// of an item is posted by the time its close returns, ahead of anything of the next item.
+TEST_F(AudioEngineTest, EveryStateOfAClosedDeviceComesBeforeItsCloseReturns) {
+    PacedItem item;
+    item.seconds = 3.0;
+    PacedReader* reader = UsePacedReader(item);
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(m_engine->Open(L"paced"), S_OK);
+        ASSERT_EQ(m_engine->Start(0), S_OK);
+        ASSERT_TRUE(PumpUntil([&] { return !m_received.positions.empty(); }, 5000));
+        PumpFor(round * 7);
+        m_received = Received();
+        // The device is open: its report thread carries the states.
+        m_engine->OnStatus(WmReader::WMT_BUFFERING_START, S_OK, WmReader::WMT_TYPE_DWORD, nullptr, reader->StartContext());
+        CloseItem();
+        // What the window's queue holds now, nothing more.
+        std::vector<int> queued;
+        MSG message;
+        while (::PeekMessageW(&message, m_window, WM_PLAYER_STATE, WM_PLAYER_STATE, PM_REMOVE))
+            queued.push_back(static_cast<int>(message.wParam));
+        EXPECT_EQ(std::count(queued.begin(), queued.end(), kAudioBuffering), 1);
+        EXPECT_EQ(std::count(queued.begin(), queued.end(), kAudioStopped), 1);
+        PumpFor(50);
+        EXPECT_TRUE(m_received.states.empty());  // nothing came after
+    }
+}
+
 // A broadcast reports each position without a duration, and so does the text the player builds
 // from what the engine reports.
 TEST_F(AudioEngineTest, ABroadcastReportsNoDuration) {
