@@ -754,7 +754,7 @@ TEST_F(CommandOrderTest, StopThenPlayGivenTogetherWhileTheNextTrackOpensPlays) {
     {
         VelaMainForm::SharedGuard hold(form->SharedLock());
         Click(L"BtnPlayStop");
-        Click(L"BtnPlayPlay");
+        Click(L"BtnPlay");
     }
     timeline += "\n  +" + std::to_string(::GetTickCount() - timelineStart) + " ms: stop, play";
     // The stop leaves the list at its first track, where the play begins.

@@ -658,13 +658,14 @@ TEST_F(AudioEngineTest, EveryStateOfAClosedDeviceComesBeforeItsCloseReturns) {
         // The device is open: its report thread carries the states.
         m_engine->OnStatus(WmReader::WMT_BUFFERING_START, S_OK, WmReader::WMT_TYPE_DWORD, nullptr, reader->StartContext());
         CloseItem();
-        // What the window's queue holds now, nothing more.
-        std::vector<int> queued;
+        // What the window received while the close waited, and what its queue holds now.
+        std::vector<int> posted = m_received.states;
         MSG message;
         while (::PeekMessageW(&message, m_window, WM_PLAYER_STATE, WM_PLAYER_STATE, PM_REMOVE))
-            queued.push_back(static_cast<int>(message.wParam));
-        EXPECT_EQ(std::count(queued.begin(), queued.end(), kAudioBuffering), 1);
-        EXPECT_EQ(std::count(queued.begin(), queued.end(), kAudioStopped), 1);
+            posted.push_back(static_cast<int>(message.wParam));
+        EXPECT_EQ(std::count(posted.begin(), posted.end(), kAudioBuffering), 1);
+        EXPECT_EQ(std::count(posted.begin(), posted.end(), kAudioStopped), 1);
+        m_received = Received();
         PumpFor(50);
         EXPECT_TRUE(m_received.states.empty());  // nothing came after
     }
