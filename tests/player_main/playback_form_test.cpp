@@ -758,7 +758,8 @@ TEST_F(CommandOrderTest, StopThenPlayGivenTogetherWhileTheNextTrackOpensPlays) {
     }
     timeline += "\n  +" + std::to_string(::GetTickCount() - timelineStart) + " ms: stop, play";
     // The stop leaves the list at its first track, where the play begins.
-    EXPECT_TRUE(PumpNoting([&] { return form->GetPlayState() == 3 && Title() == L"周杰伦---晴天"; }, 20000))
+    EXPECT_TRUE(PumpNoting(
+        [&] { return PlayUrlIds().size() == 3 && form->GetPlayState() == 3 && Title() == L"周杰伦---晴天"; }, 20000))
         << timeline;
     EXPECT_EQ(form->GetCurrentPlayList()->currentIndex, 0) << timeline;
     EXPECT_EQ(PlayUrlIds(), (std::vector<std::string>{"1001", "1002", "1001"})) << timeline;
