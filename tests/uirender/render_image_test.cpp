@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -132,6 +133,104 @@ std::string AllBitsSetImageData(const rendertest::PngHeader& header) {
     }
     return data;
 }
+
+// The JPEG with one more table definition right after its start of image (DC table 0, redefined
+// by the file's own tables later), of this many symbols: up to 255 of 16 bits, the rest of 15.
+std::string WithHuffmanTableOf(const std::string& jpeg, int symbols) {
+    std::string counts(16, '\0');
+    counts[15] = static_cast<char>(std::min(symbols, 255));
+    counts[14] = static_cast<char>(symbols - std::min(symbols, 255));
+    const size_t length = 2 + 1 + 16 + static_cast<size_t>(symbols);
+    std::string segment = "\xFF\xC4";
+    segment += static_cast<char>(length >> 8);
+    segment += static_cast<char>(length & 0xFF);
+    segment += '\0';
+    segment += counts;
+    for (int i = 0; i < symbols; ++i) segment += static_cast<char>(i);
+    return jpeg.substr(0, 2) + segment + jpeg.substr(2);
+}
+
+void PutLE(std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+const size_t kWholeData = std::string::npos;
+
+// An uncompressed BMP (a negative height stores the rows top-down) with a palette of red entries
+// below 16 bits a pixel, and pixelBytes zero bytes of pixel data (kWholeData: every row whole).
+std::string Bmp(int width, int height, int bitsPerPixel, size_t pixelBytes = kWholeData) {
+    const uint32_t paletteBytes = bitsPerPixel < 16 ? 4u << bitsPerPixel : 0;
+    const size_t stride = (static_cast<size_t>(width) * bitsPerPixel + 31) / 32 * 4;
+    if (pixelBytes == kWholeData) pixelBytes = stride * static_cast<size_t>(std::abs(height));
+    const uint32_t offset = 14 + 40 + paletteBytes;
+    std::string bmp = "BM";
+    PutLE(bmp, static_cast<uint32_t>(offset + pixelBytes), 4);
+    PutLE(bmp, 0, 4);
+    PutLE(bmp, offset, 4);
+    PutLE(bmp, 40, 4);
+    PutLE(bmp, static_cast<uint32_t>(width), 4);
+    PutLE(bmp, static_cast<uint32_t>(height), 4);
+    PutLE(bmp, 1, 2);
+    PutLE(bmp, static_cast<uint32_t>(bitsPerPixel), 2);
+    PutLE(bmp, 0, 4);  // no compression
+    PutLE(bmp, 0, 4);
+    PutLE(bmp, 2835, 4);
+    PutLE(bmp, 2835, 4);
+    PutLE(bmp, 0, 4);
+    PutLE(bmp, 0, 4);
+    for (uint32_t i = 0; i < paletteBytes / 4; ++i) bmp += std::string("\0\0\xFF\0", 4);
+    return bmp + std::string(pixelBytes, '\0');
+}
+
+// A GIF whose first frame, at the top left of the screen, is all red, its LZW data as short as
+// the code allows: every code after the first stands for one pixel more than the one before.
+// keepDataBytes cuts that data.
+std::string SolidGif(int screenWidth, int screenHeight, int frameWidth, int frameHeight,
+                     size_t keepDataBytes = kWholeData) {
+    const int clear = 4, end = 5;  // minimum code size 2
+    std::string lzw;
+    uint32_t bits = 0;
+    int bitCount = 0, codeSize = 3, next = clear + 2, previousLength = 0;
+    auto put = [&](int code) {
+        bits |= static_cast<uint32_t>(code) << bitCount;
+        for (bitCount += codeSize; bitCount >= 8; bitCount -= 8) {
+            lzw += static_cast<char>(bits & 0xFF);
+            bits >>= 8;
+        }
+    };
+    put(clear);
+    for (long long left = static_cast<long long>(frameWidth) * frameHeight; left > 0 && lzw.size() < keepDataBytes;) {
+        // A string of n > 1 pixels is code clear + n; the next such code is made by the code that uses it.
+        const int length = previousLength == 0 ? 1 : static_cast<int>(std::min<long long>(left, previousLength + 1));
+        put(length == 1 ? 0 : clear + length);
+        if (previousLength > 0) ++next;
+        if ((next & ((1 << codeSize) - 1)) == 0 && next <= 0xFFF) ++codeSize;
+        previousLength = length;
+        left -= length;
+    }
+    put(end);
+    if (bitCount > 0) lzw += static_cast<char>(bits);
+    if (lzw.size() > keepDataBytes) lzw.resize(keepDataBytes);
+
+    std::string gif = "GIF89a";
+    PutLE(gif, static_cast<uint32_t>(screenWidth), 2);
+    PutLE(gif, static_cast<uint32_t>(screenHeight), 2);
+    gif += std::string("\x80\0\0\xFF\0\0\0\0\0", 9);  // a table of two colours: red, black
+    gif += ',';
+    PutLE(gif, 0, 4);
+    PutLE(gif, static_cast<uint32_t>(frameWidth), 2);
+    PutLE(gif, static_cast<uint32_t>(frameHeight), 2);
+    gif += std::string("\0\x02", 2);
+    for (size_t at = 0; at < lzw.size(); at += 255) {
+        const std::string block = lzw.substr(at, 255);
+        gif += static_cast<char>(block.size());
+        gif += block;
+    }
+    return gif + std::string("\0;", 2);
+}
+
+// The bytes of a header's image data, filter bytes and interlace passes included.
+size_t PngDataSize(const rendertest::PngHeader& header) { return AllBitsSetImageData(header).size(); }
 
 // A 1 x 1 PNG whose data chunk claims 0x7FFFFFF0 bytes, far more than the file holds.
 std::string PngClaimingHugeData() {
@@ -313,6 +412,10 @@ TEST(ImageLoading, HostileStructuresAreRefusedBeforeDecodingAndSoundJpegsLoad) {
         {"progressive, a component in 17 scans", WithLastScanRepeated(progressive, 11), false},
         {"sequential, its scan twice", WithLastScanRepeated(baseline, 1), false},
         {"table definition cut by the end", baseline.substr(0, baseline.find("\xFF\xC4") + 10), false},
+        // The decoder keeps 256 symbols a table and writes past them for more.
+        {"a table of 256 symbols", WithHuffmanTableOf(baseline, 256), true},
+        {"a table of 257 symbols", WithHuffmanTableOf(baseline, 257), false},
+        {"a table of 510 symbols", WithHuffmanTableOf(progressive, 510), false},
         {"png", EncodePng(2, 2, SolidPixels(2, 2, kRed)), true},
         {"png whose data chunk claims 2 GiB", PngClaimingHugeData(), false},
         {"not an image", "GIF87a? no, nothing", true},  // the decoder's own judgement
@@ -399,12 +502,118 @@ TEST(ImageLoading, PngDataBeyondTheImageIsRefused) {
         {"16 MiB for one pixel", rendertest::MakePng(onePixel, std::string(16u << 20, '\0'), smallest)},
         {"interlaced, its data twice",
          rendertest::MakePng(interlaced, AllBitsSetImageData(interlaced) + AllBitsSetImageData(interlaced))},
+        // The decoder's first block for an interlaced image is a little short of its passes; the
+        // doubled block must not be filled with more.
+        {"interlaced, half its data once more",
+         rendertest::MakePng(interlaced, AllBitsSetImageData(interlaced) +
+                                             AllBitsSetImageData(interlaced).substr(0, PngDataSize(interlaced) / 2))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_TRUE(SoundStructure(c.png));
         UIImageInfo* image = LoadFromBytes(c.png);
         EXPECT_EQ(image, nullptr);
+        if (image != nullptr) CUIRenderer::FreeImage(image);
+    }
+}
+
+// Compressed data that cannot inflate to the header's image (no deflate stream does better than
+// 1032 bytes for one) is refused before the decoder reserves the image; the smallest stream that
+// zlib makes of a whole image still loads.
+TEST(ImageLoading, PngDataThatCannotFillItsImageIsRefusedBeforeDecoding) {
+    const rendertest::PngHeader header = {512, 512, 8, 6, false};
+    rendertest::PngOptions smallest;
+    smallest.level = 9;
+    const std::string zeros(PngDataSize(header), '\0');
+    struct Case {
+        const char* what;
+        std::string png;
+        bool sound;
+    } cases[] = {
+        {"all its data, as small as zlib makes it", rendertest::MakePng(header, zeros, smallest), true},
+        {"half its data, as small as zlib makes it", rendertest::MakePng(header, zeros.substr(zeros.size() / 2), smallest),
+         false},
+        {"interlaced, a tenth of its data",
+         rendertest::MakePng({512, 512, 16, 6, true}, zeros.substr(zeros.size() / 10), smallest), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SoundStructure(c.png), c.sound);
+        UIImageInfo* image = LoadFromBytes(c.png);
+        EXPECT_EQ(image != nullptr, c.sound);
+        if (image != nullptr) CUIRenderer::FreeImage(image);
+    }
+}
+
+// A few bytes of a BMP or GIF can declare an image of hundreds of megabytes, which the decoder
+// would reserve and fill with nothing: a BMP's rows must all be in the file, and a GIF's first
+// frame must have the LZW data to cover it. Sound files of every kind load.
+TEST(ImageLoading, BmpsAndGifsMustHoldTheDataOfWhatTheyDeclare) {
+    const uint32_t kBlack = 0xFF000000;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool loads;
+        uint32_t firstPixel;
+    } cases[] = {
+        {"bmp, 8192 x 4096 in 54 bytes", Bmp(8192, 4096, 24, 0), false, 0},
+        {"bmp, 1 bit", Bmp(13, 3, 1), true, kRed},
+        {"bmp, 1 bit, a byte short", Bmp(13, 3, 1, 3 * 4 - 1), false, 0},
+        {"bmp, 4 bits", Bmp(13, 3, 4), true, kRed},
+        {"bmp, 8 bits", Bmp(13, 3, 8), true, kRed},
+        {"bmp, 8 bits, the last row cut", Bmp(13, 3, 8, 2 * 16 + 8), false, 0},
+        {"bmp, 16 bits", Bmp(13, 3, 16), true, kBlack},
+        {"bmp, 24 bits", Bmp(13, 3, 24), true, kBlack},
+        {"bmp, 24 bits, top-down", Bmp(13, -3, 24), true, kBlack},
+        {"bmp, 24 bits, top-down, a byte short", Bmp(13, -3, 24, 3 * 40 - 1), false, 0},
+        {"bmp, 32 bits", Bmp(13, 3, 32), true, kBlack},
+        {"gif, 16384 x 2048 in 43 bytes", SolidGif(16384, 2048, 16384, 2048, 10), false, 0},
+        {"gif, 300 x 200 in as few codes as there can be", SolidGif(300, 200, 300, 200), true, kRed},
+        {"gif, the same cut to 40 bytes of data", SolidGif(300, 200, 300, 200, 40), false, 0},
+        {"gif, a frame of one pixel on a larger screen", SolidGif(64, 64, 1, 1), true, kRed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SoundStructure(c.bytes), c.loads);
+        UIImageInfo* image = LoadFromBytes(c.bytes);
+        EXPECT_EQ(image != nullptr, c.loads);
+        if (image == nullptr) continue;
+        EXPECT_EQ(DibPixels(image)[0], c.firstPixel) << std::hex << DibPixels(image)[0];
+        CUIRenderer::FreeImage(image);
+    }
+    const std::string gif = SolidGif(300, 200, 300, 200);
+    UIImageInfo* image = LoadFromBytes(gif);
+    ASSERT_NE(image, nullptr);
+    EXPECT_LT(gif.size(), 400u);
+    for (uint32_t pixel : DibPixels(image)) ASSERT_EQ(pixel, kRed) << std::hex << pixel;
+    CUIRenderer::FreeImage(image);
+}
+
+// No picture of the skin comes near a megapixel: larger images are refused before decoding,
+// whatever their format allows.
+TEST(ImageLoading, ImagesLargerThanASkinCanUseAreRefused) {
+    rendertest::PngOptions smallest;
+    smallest.level = 9;
+    auto zeroPng = [&](const rendertest::PngHeader& header) {
+        return rendertest::MakePng(header, std::string(PngDataSize(header), '\0'), smallest);
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool loads;
+    } cases[] = {
+        {"png, 1024 x 1024", zeroPng({1024, 1024, 8, 6, false}), true},
+        {"png, 4096 x 256", zeroPng({4096, 256, 8, 6, false}), true},
+        {"png, 1025 x 1024", zeroPng({1025, 1024, 8, 6, false}), false},
+        {"png, 4097 x 1", zeroPng({4097, 1, 8, 6, false}), false},
+        {"png, 2048 x 1024 of 16-bit samples in 16 KB", zeroPng({2048, 1024, 16, 6, false}), false},
+        {"gif, a screen of 2048 x 1024 with one pixel", SolidGif(2048, 1024, 1, 1), false},
+        {"bmp, 1024 x 1025", Bmp(1024, 1025, 1), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UIImageInfo* image = LoadFromBytes(c.bytes);
+        EXPECT_EQ(image != nullptr, c.loads);
         if (image != nullptr) CUIRenderer::FreeImage(image);
     }
 }

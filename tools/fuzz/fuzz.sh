@@ -4,8 +4,11 @@
 # Targets: layout zip image imagestring tagged xml xmlnesting replies ini servers filelist http (default all).
 # Builds vela_fuzz in the fast route's tree, makes the corpus from the project's own files (the
 # layouts, images and INI files of resources/, the JPEGs of the renderer's tests, the skin
-# archive, and the small seeds of replies, lists, headers, tagged text and image strings beside
-# this script) and runs it. A fault stops the run with exit code 3 and leaves the input that
+# archive, and the small seeds of replies, lists, headers, tagged text, image strings and images beside
+# this script) and runs it. The target "image" also makes half of its inputs itself (images of
+# every format it decodes, with sides up to far beyond what it takes and data from none to
+# whole) and counts it a fault when loading images raises the peak working set by more than
+# 64 MiB. A fault stops the run with exit code 3 and leaves the input that
 # caused it as build/fuzz/crash-<target>-<seed>-<n>.bin; run again with "--seed N" and the target
 # to repeat a run. Not part of tools/test.sh.
 set -uo pipefail

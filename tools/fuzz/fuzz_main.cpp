@@ -17,6 +17,8 @@
 #include <winsock2.h>
 #include <windows.h>
 #include <objbase.h>
+#include <psapi.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -275,6 +277,195 @@ std::string XmlPieces(Random& random) {
     return text;
 }
 
+// Images of the four formats that the loader decodes, as a hostile file would make them: sides
+// from none to far beyond what the loader takes, and data from none to all that they declare.
+
+void PutLittle(std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+void PutBig32(std::string& out, uint32_t value) {
+    for (int i = 3; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// A side that matters to a check (none, one, the loader's limits and just past them, the formats'
+// own limits) or any up to 2048.
+uint32_t ImageSide(Random& random) {
+    static const uint32_t kSides[] = {0, 1, 2, 7, 8, 9, 1023, 1024, 1025, 4096, 4097, 16384, 16385, 65535, 0x7FFFFFFF};
+    return random.Below(2) ? kSides[random.Below(sizeof kSides / sizeof kSides[0])]
+                           : static_cast<uint32_t>(1 + random.Below(2048));
+}
+
+// Data for an image that needs `declared` bytes: none, a little, all of it (at most a megabyte)
+// or a byte more or less; zeros or noise.
+std::string ImageData(Random& random, uint64_t declared) {
+    const uint64_t whole = std::min<uint64_t>(declared, 1u << 20);
+    const uint64_t lengths[] = {0, random.Below(64), whole, whole + 1, whole ? whole - 1 : 0, random.Below(whole + 1)};
+    std::string data(static_cast<size_t>(lengths[random.Below(6)]), '\0');
+    if (random.Below(3) == 0) {
+        for (char& c : data) c = static_cast<char>(random.Below(256));
+    }
+    return data;
+}
+
+std::string CraftedPng(Random& random) {
+    static const unsigned kColourTypes[] = {0, 2, 3, 4, 6}, kSamples[] = {1, 3, 1, 2, 4}, kDepths[] = {1, 2, 4, 8, 16};
+    const uint32_t width = ImageSide(random), height = ImageSide(random);
+    const size_t kind = random.Below(5);
+    const unsigned depth = kDepths[random.Below(5)];
+    const uint64_t declared = ((static_cast<uint64_t>(width) * kSamples[kind] * depth + 7) / 8 + 1) * height;
+    const std::string raw = ImageData(random, declared);
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(packedSize, '\0');
+    compress2(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+              static_cast<uLong>(raw.size()), static_cast<int>(random.Below(10)));
+    packed.resize(packedSize);
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    auto chunk = [&](const char* type, const std::string& data) {
+        PutBig32(png, static_cast<uint32_t>(data.size()));
+        const std::string typed = type + data;
+        png += typed;
+        PutBig32(png, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
+                                                  static_cast<uInt>(typed.size()))));
+    };
+    std::string header;
+    PutBig32(header, width);
+    PutBig32(header, height);
+    header += static_cast<char>(depth);
+    header += static_cast<char>(kColourTypes[kind]);
+    header += std::string(2, '\0');
+    header += static_cast<char>(random.Below(2));  // interlaced
+    chunk("IHDR", header);
+    if (kColourTypes[kind] == 3) chunk("PLTE", std::string(3u << std::min(depth, 8u), '\x7F'));
+    const size_t step = random.Below(2) ? packed.size() + 1 : 1 + random.Below(4096);
+    for (size_t at = 0; at < packed.size(); at += step) chunk("IDAT", packed.substr(at, step));
+    chunk("IEND", std::string());
+    return png;
+}
+
+std::string CraftedBmp(Random& random) {
+    static const unsigned kBits[] = {1, 4, 8, 16, 24, 32, 2, 0}, kHeaderSizes[] = {40, 12, 56, 108, 124};
+    const uint32_t width = ImageSide(random), rows = ImageSide(random);
+    const unsigned bits = kBits[random.Below(8)], headerSize = kHeaderSizes[random.Below(5)];
+    const uint32_t compression = random.Below(4) == 0 ? static_cast<uint32_t>(random.Below(6)) : 0;
+    const uint32_t paletteBytes = bits < 16 ? (headerSize == 12 ? 3u : 4u) << bits : 0;
+    const uint32_t masks = compression == 3 && headerSize == 40 ? 12 : 0;
+    std::string header;
+    PutLittle(header, headerSize, 4);
+    if (headerSize == 12) {
+        PutLittle(header, width, 2);
+        PutLittle(header, rows, 2);
+    } else {
+        PutLittle(header, width, 4);
+        PutLittle(header, random.Below(3) == 0 ? 0 - rows : rows, 4);  // negative: rows top-down
+    }
+    PutLittle(header, 1, 2);
+    PutLittle(header, bits, 2);
+    if (headerSize != 12) PutLittle(header, compression, 4);
+    header.resize(headerSize + masks, '\0');
+    if (masks || headerSize >= 108) {  // colour masks: red, green, blue (and alpha)
+        header.replace(40, 12, std::string("\0\0\xFF\0\0\xFF\0\0\xFF\0\0\0", 12));
+    }
+    const uint64_t rowBytes = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
+    const std::string pixels = ImageData(random, rowBytes * rows);
+    std::string bmp = "BM";
+    PutLittle(bmp, static_cast<uint32_t>(14 + header.size() + paletteBytes + pixels.size()), 4);
+    PutLittle(bmp, 0, 4);
+    PutLittle(bmp, static_cast<uint32_t>(14 + header.size() + paletteBytes), 4);
+    return bmp + header + std::string(paletteBytes, '\x40') + pixels;
+}
+
+std::string CraftedGif(Random& random) {
+    const uint32_t screenWidth = ImageSide(random) & 0xFFFF, screenHeight = ImageSide(random) & 0xFFFF;
+    const bool wholeScreen = random.Below(2) != 0;
+    const uint32_t width = wholeScreen ? screenWidth : static_cast<uint32_t>(random.Below(screenWidth + 2));
+    const uint32_t height = wholeScreen ? screenHeight : static_cast<uint32_t>(random.Below(screenHeight + 2));
+    const unsigned codeSize = random.Below(8) ? 2 + static_cast<unsigned>(random.Below(7))
+                                              : static_cast<unsigned>(random.Below(14));
+    std::string lzw = ImageData(random, static_cast<uint64_t>(width) * height / 4);
+    // Most data starts with a clear code, as the decoder wants.
+    if (lzw.size() >= 2 && random.Below(8)) {
+        const uint32_t first = (1u << codeSize) | (static_cast<uint32_t>(random.Below(1u << 16)) << (codeSize + 1));
+        lzw[0] = static_cast<char>(first & 0xFF);
+        lzw[1] = static_cast<char>((first >> 8) & 0xFF);
+    }
+    std::string gif = "GIF89a";
+    PutLittle(gif, screenWidth, 2);
+    PutLittle(gif, screenHeight, 2);
+    gif += std::string("\x81\0\0", 3);  // a table of four colours
+    gif += std::string(12, '\x40');
+    if (random.Below(2)) gif += std::string("\x21\xF9\x04\x01\0\0\0\0", 8);  // graphic control, transparency
+    gif += ',';
+    PutLittle(gif, 0, 4);
+    PutLittle(gif, width, 2);
+    PutLittle(gif, height, 2);
+    gif += static_cast<char>(random.Below(2) ? 0x40 : 0);  // interlaced or not
+    gif += static_cast<char>(codeSize);
+    for (size_t at = 0; at < lzw.size(); at += 255) {
+        const std::string block = lzw.substr(at, 255);
+        gif += static_cast<char>(block.size());
+        gif += block;
+    }
+    return gif + std::string("\0;", 2);
+}
+
+std::string CraftedJpeg(Random& random) {
+    auto segment = [](std::string& out, unsigned char marker, const std::string& body) {
+        out += '\xFF';
+        out += static_cast<char>(marker);
+        out += static_cast<char>((body.size() + 2) >> 8);
+        out += static_cast<char>((body.size() + 2) & 0xFF);
+        out += body;
+    };
+    std::string jpeg("\xFF\xD8", 2);
+    segment(jpeg, 0xDB, std::string(1, '\0') + std::string(64, '\x01'));
+    // Tables for class and slot 0 of both classes: two 2-bit codes, or counts of any sum.
+    for (char tableClass : {'\x00', '\x10'}) {
+        std::string counts(16, '\0');
+        if (random.Below(4)) {
+            counts[1] = 2;
+        } else {
+            for (char& count : counts) count = static_cast<char>(random.Below(2) ? random.Below(256) : 0);
+        }
+        size_t symbols = 0;
+        for (char count : counts) symbols += static_cast<unsigned char>(count);
+        segment(jpeg, 0xC4, tableClass + counts + std::string(std::min<size_t>(symbols, 4000), '\0'));
+    }
+    const uint32_t height = ImageSide(random) & 0xFFFF, width = ImageSide(random) & 0xFFFF;
+    const bool colour = random.Below(2) != 0;
+    std::string frame(1, '\x08');
+    frame += static_cast<char>(height >> 8);
+    frame += static_cast<char>(height & 0xFF);
+    frame += static_cast<char>(width >> 8);
+    frame += static_cast<char>(width & 0xFF);
+    frame += static_cast<char>(colour ? 3 : 1);
+    std::string scan(1, static_cast<char>(colour ? 3 : 1));
+    for (int component = 1; component <= (colour ? 3 : 1); ++component) {
+        frame += static_cast<char>(component);
+        frame += (component == 1 && random.Below(2)) ? '\x22' : '\x11';
+        frame += '\0';
+        scan += static_cast<char>(component);
+        scan += '\0';
+    }
+    scan += std::string("\0\x3F\0", 3);
+    segment(jpeg, random.Below(2) ? 0xC0 : 0xC2, frame);
+    segment(jpeg, 0xDA, scan);
+    std::string data = ImageData(random, static_cast<uint64_t>(width) * height / 64);
+    for (char& c : data) {
+        if (c == '\xFF') c = '\0';
+    }
+    return jpeg + data + "\xFF\xD9";
+}
+
+std::string CraftedImage(Random& random) {
+    switch (random.Below(4)) {
+    case 0: return CraftedPng(random);
+    case 1: return CraftedBmp(random);
+    case 2: return CraftedGif(random);
+    default: return CraftedJpeg(random);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Targets
 
@@ -333,9 +524,32 @@ void FuzzZip(const GuardedInput& input) {
     ZipClose(zip);
 }
 
+void ReportFinding(const char* what);
+
+size_t PeakWorkingSet() {
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof counters;
+    return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.PeakWorkingSetSize : 0;
+}
+
+// The most that loading images may raise the process's peak working set by: the decoder's blocks
+// and the bitmap of the largest image the loader takes (a megapixel of 16-bit samples, interlaced),
+// with room to spare. Before images were held to what a skin can use, a few bytes cost hundreds
+// of megabytes.
+const size_t kImageMemoryBudget = 64u << 20;
+size_t g_imageMemoryBase = 0;  // the peak working set before the first image
+
 void FuzzImage(const GuardedInput& input) {
+    if (g_imageMemoryBase == 0) g_imageMemoryBase = PeakWorkingSet();
     UIImageInfo* image = CUIRenderer::LoadImageFromMemory(input.bytes(), input.size(), 0xFFFF00FF);
     if (image) CUIRenderer::FreeImage(image);
+    const size_t peak = PeakWorkingSet();
+    if (peak > g_imageMemoryBase + kImageMemoryBudget) {
+        char what[120];
+        std::snprintf(what, sizeof what, "loading images raised the peak working set by %zu MiB",
+                      (peak - g_imageMemoryBase) >> 20);
+        ReportFinding(what);
+    }
 }
 
 void FuzzImageString(const GuardedInput& input) {
@@ -373,8 +587,6 @@ void FuzzXml(const GuardedInput& input) {
         ParseXmlText(document, std::string(reinterpret_cast<const char*>(input.bytes()), input.size()), encoding);
     }
 }
-
-void ReportFinding(const char* what);
 
 void FuzzXmlNesting(const GuardedInput& input) {
     const std::string text(reinterpret_cast<const char*>(input.bytes()), input.size());
@@ -466,7 +678,7 @@ struct Target {
 const Target kTargets[] = {
     {"layout", FuzzLayout, ".xml"},
     {"zip", FuzzZip, ".zip"},
-    {"image", FuzzImage, ".png.gif.bmp.jpg"},
+    {"image", FuzzImage, ".png.gif.bmp.jpg", CraftedImage},
     {"imagestring", FuzzImageString, ".imgstr"},
     {"tagged", FuzzTaggedText, ".tagged"},
     {"xml", FuzzXml, ".xml.reply"},
@@ -648,6 +860,9 @@ int wmain(int argc, wchar_t** argv) {
     }
     for (size_t i = 0; i < chosen.size(); ++i)
         std::fprintf(stderr, "%-12s %llu runs\n", chosen[i]->name, runsPerTarget[i]);
+    if (g_imageMemoryBase != 0)
+        std::fprintf(stderr, "loading images raised the peak working set by %zu MiB (at most %zu)\n",
+                     (PeakWorkingSet() - g_imageMemoryBase) >> 20, kImageMemoryBudget >> 20);
     std::fprintf(stderr, "no fault in %llu runs\n", g_runs);
     delete g_manager;
     DestroyWindow(g_window);

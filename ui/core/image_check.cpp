@@ -1,5 +1,7 @@
 #include "image_check.h"
 
+#include <zlib.h>
+
 #include <cstdint>
 
 namespace UIToolkit {
@@ -14,6 +16,7 @@ const unsigned char kEndOfImage = 0xD9;
 const unsigned char kDefineHuffman = 0xC4;
 const unsigned char kStartOfScan = 0xDA;
 const int kHuffmanSlots = 4;
+const size_t kMostHuffmanSymbols = 256;
 
 // Every scan makes the decoder go over all blocks of the components it names once more, whether
 // or not its data is there (missing data decodes as zero bits). In a sequential frame each
@@ -57,7 +60,8 @@ bool ReadHuffmanTables(const unsigned char* segment, size_t length, HuffmanTable
         if (tableClass > 1 || slot >= kHuffmanSlots) return false;
         size_t symbols = 0;
         for (size_t i = 1; i <= 16; ++i) symbols += segment[at + i];
-        if (length - at - 17 < symbols) return false;
+        // A table holds at most one symbol per byte value; the decoder keeps room for no more.
+        if (symbols > kMostHuffmanSymbols || length - at - 17 < symbols) return false;
         (tableClass == 0 ? tables.dc : tables.ac)[slot] = true;
         at += 17 + symbols;
     }
@@ -172,20 +176,30 @@ uint32_t BigEndian32(const unsigned char* bytes) {
            (static_cast<uint32_t>(bytes[2]) << 8) | bytes[3];
 }
 
-// Every chunk's data must lie within the file (its CRC may be cut: the decoder does not read it).
+const uint32_t kPngEnd = 0x49454E44;   // "IEND"
+const uint32_t kPngData = 0x49444154;  // "IDAT"
+
+// No deflate stream inflates to more than 1032 bytes for each of its bytes: a match of 258 bytes
+// takes at least two bits, a one-bit length code and a one-bit distance code.
+const uint64_t kMostInflatedBytesPerByte = 1032;
+
+// Every chunk's data must lie within the file (its CRC may be cut: the decoder does not read it),
+// and the image data chunks must hold enough compressed data to inflate to the image.
 bool PngIsSound(const unsigned char* data, size_t size) {
+    uint64_t compressedBytes = 0;
     size_t at = sizeof kPngSignature;
     while (size - at >= 8) {
         const uint32_t length = BigEndian32(data + at);
-        const bool last = BigEndian32(data + at + 4) == 0x49454E44;  // "IEND"
+        const uint32_t type = BigEndian32(data + at + 4);
         at += 8;
         if (length > size - at) return false;
-        if (last) return true;
+        if (type == kPngEnd) break;
+        if (type == kPngData) compressedBytes += length;
         at += length;
-        if (size - at < 4) return true;
+        if (size - at < 4) break;
         at += 4;
     }
-    return true;
+    return compressedBytes * kMostInflatedBytesPerByte >= PngImageDataSize(data, size);
 }
 
 // Bytes of one row of samples as the file packs them, without the row's filter byte.
@@ -215,6 +229,135 @@ uint64_t FilteredBytes(uint64_t width, uint64_t height, uint64_t samples, uint64
 // Pixels of a pass along one direction: those at origin, origin + step, ... below the size.
 uint64_t PassPixels(uint64_t size, uint64_t origin, uint64_t step) {
     return size > origin ? (size - origin + step - 1) / step : 0;
+}
+
+// ---- Reading as the decoder reads: past the end of the file every byte is 0 ----
+
+class ByteReader {
+public:
+    ByteReader(const unsigned char* data, size_t size, size_t at) : m_data(data), m_size(size), m_at(at) {}
+    unsigned Byte() { return m_at < m_size ? m_data[m_at++] : 0; }
+    unsigned LittleEndian16() {
+        const unsigned low = Byte();
+        return low | (Byte() << 8);
+    }
+    uint32_t LittleEndian32() {
+        const uint32_t low = LittleEndian16();
+        return low | (static_cast<uint32_t>(LittleEndian16()) << 16);
+    }
+    // Skips n bytes; returns how many of them the file holds.
+    size_t Skip(size_t n) {
+        const size_t held = n < m_size - m_at ? n : m_size - m_at;
+        m_at += held;
+        return held;
+    }
+    size_t Position() const { return m_at; }
+
+private:
+    const unsigned char* m_data;
+    size_t m_size;
+    size_t m_at;
+};
+
+// ---- BMP ----
+
+// Sides beyond the decoder's limit however it is built; they also keep the sizes below within 64 bits.
+const uint64_t kLongestBmpSide = 1u << 24;
+
+bool LooksLikeBmp(const unsigned char* data, size_t size) { return size >= 2 && data[0] == 'B' && data[1] == 'M'; }
+
+// The decoder reads the rows of pixels from the offset that the file header gives, each row padded
+// to four bytes, whatever the file holds: they must all be there. Files it does not read (run
+// lengths, embedded formats, unknown headers, other pixel sizes) are left to it.
+bool BmpIsSound(const unsigned char* data, size_t size) {
+    ByteReader reader(data, size, 10);
+    const uint32_t pixelOffset = reader.LittleEndian32();
+    const uint32_t headerSize = reader.LittleEndian32();
+    uint64_t width = 0, height = 0;
+    uint32_t compression = 0;
+    if (headerSize == 12) {
+        width = reader.LittleEndian16();
+        height = reader.LittleEndian16();
+    } else if (headerSize == 40 || headerSize == 56 || headerSize == 108 || headerSize == 124) {
+        width = reader.LittleEndian32();
+        // Negative for rows stored top-down.
+        const int32_t signedHeight = static_cast<int32_t>(reader.LittleEndian32());
+        height = signedHeight < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(signedHeight))
+                                  : static_cast<uint64_t>(signedHeight);
+    } else {
+        return true;
+    }
+    reader.LittleEndian16();  // planes
+    const uint32_t bitsPerPixel = reader.LittleEndian16();
+    if (headerSize != 12) compression = reader.LittleEndian32();
+    const bool uncompressed = compression == 0 || compression == 3;  // plain or with colour masks
+    const bool readable = bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8 || bitsPerPixel == 16 ||
+                          bitsPerPixel == 24 || bitsPerPixel == 32;
+    if (!uncompressed || !readable || width > kLongestBmpSide || height > kLongestBmpSide) return true;
+    const uint64_t rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
+    return pixelOffset <= size && size - pixelOffset >= height * rowBytes;
+}
+
+// ---- GIF ----
+
+// The decoder's table holds 8192 codes, so no string is longer.
+const uint64_t kLongestLzwString = 8192;
+
+bool LooksLikeGif(const unsigned char* data, size_t size) {
+    return size >= 6 && data[0] == 'G' && data[1] == 'I' && data[2] == 'F' && data[3] == '8' &&
+           (data[4] == '7' || data[4] == '9') && data[5] == 'a';
+}
+
+// The most pixels that LZW data of so many bytes can stand for. Every code takes at least the
+// minimum code size + 1 bits; the n-th code after a clear code stands for at most n pixels (each
+// new string is an older one and one pixel more), and none for more than the longest string.
+uint64_t MostLzwPixels(uint64_t dataBytes, unsigned minimumCodeSize) {
+    const uint64_t codes = dataBytes * 8 / (minimumCodeSize + 1);
+    if (codes <= kLongestLzwString) return codes * (codes + 1) / 2;
+    return kLongestLzwString * (kLongestLzwString + 1) / 2 + (codes - kLongestLzwString) * kLongestLzwString;
+}
+
+// Sub-blocks up to the empty one: the bytes that the file holds of them.
+uint64_t SkipSubBlocks(ByteReader& reader) {
+    uint64_t held = 0;
+    for (unsigned length = reader.Byte(); length != 0; length = reader.Byte()) held += reader.Skip(length);
+    return held;
+}
+
+// The decoder shows the first frame only: the LZW data of that frame must be able to cover it.
+// The walk to it follows the decoder, extension by extension (a graphic control extension that
+// is not 4 bytes long ends after its first block). Files it refuses are left to it.
+bool GifIsSound(const unsigned char* data, size_t size) {
+    ByteReader reader(data, size, 6);
+    const unsigned screenWidth = reader.LittleEndian16();
+    const unsigned screenHeight = reader.LittleEndian16();
+    const unsigned flags = reader.Byte();
+    reader.Skip(2);  // background colour, aspect ratio
+    if (flags & 0x80) reader.Skip(3u << ((flags & 7) + 1));
+    for (;;) {
+        const unsigned tag = reader.Byte();
+        if (tag == 0x2C) {  // image descriptor
+            const unsigned left = reader.LittleEndian16(), top = reader.LittleEndian16();
+            const uint64_t width = reader.LittleEndian16(), height = reader.LittleEndian16();
+            const unsigned frameFlags = reader.Byte();
+            if (frameFlags & 0x80) {
+                reader.Skip(3u << ((frameFlags & 7) + 1));
+            } else if (!(flags & 0x80)) {
+                return true;  // no colours
+            }
+            if (left + width > screenWidth || top + height > screenHeight) return true;
+            const unsigned minimumCodeSize = reader.Byte();
+            if (minimumCodeSize > 12) return true;
+            return width * height <= MostLzwPixels(SkipSubBlocks(reader), minimumCodeSize);
+        }
+        if (tag != 0x21) return true;  // the end without a frame, or what the decoder refuses
+        if (reader.Byte() == 0xF9) {   // graphic control extension
+            const unsigned length = reader.Byte();
+            reader.Skip(length);
+            if (length != 4) continue;
+        }
+        SkipSubBlocks(reader);
+    }
 }
 
 }  // namespace
@@ -257,7 +400,50 @@ bool ImageStructureIsSound(const unsigned char* data, size_t size) {
     if (data == nullptr) return false;
     if (LooksLikeJpeg(data, size)) return JpegIsSound(data, size);
     if (LooksLikePng(data, size)) return PngIsSound(data, size);
+    if (LooksLikeBmp(data, size)) return BmpIsSound(data, size);
+    if (LooksLikeGif(data, size)) return GifIsSound(data, size);
     return true;
+}
+
+bool PngImageDataInflatesExactly(const unsigned char* data, size_t size) {
+    const size_t expected = PngImageDataSize(data, size);
+    if (expected == 0) return true;
+    z_stream stream = {};
+    // Raw deflate: the two bytes of the zlib header are passed over (Apple's variant has none),
+    // and the checksum after the data is not looked at, as the decoder does.
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
+    size_t headerBytes = BigEndian32(data + sizeof kPngSignature + 4) == 0x43674249 ? 0 : 2;  // "CgBI"
+    unsigned char out[16384];
+    uint64_t produced = 0;
+    bool ended = false, failed = false;
+    size_t at = sizeof kPngSignature;
+    while (!ended && !failed && size - at >= 8) {
+        const uint32_t length = BigEndian32(data + at);
+        const uint32_t type = BigEndian32(data + at + 4);
+        at += 8;
+        if (type == kPngEnd || length > size - at) break;
+        if (type == kPngData) {
+            const size_t skipped = length < headerBytes ? length : headerBytes;
+            headerBytes -= skipped;
+            stream.next_in = const_cast<unsigned char*>(data + at + skipped);
+            stream.avail_in = static_cast<uInt>(length - skipped);
+            for (;;) {
+                stream.next_out = out;
+                stream.avail_out = sizeof out;
+                const int result = inflate(&stream, Z_NO_FLUSH);
+                produced += sizeof out - stream.avail_out;
+                ended = result == Z_STREAM_END;
+                failed = produced > expected || (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR);
+                // Z_BUF_ERROR: all input taken and nothing more to give out.
+                if (ended || failed || result == Z_BUF_ERROR || (stream.avail_in == 0 && stream.avail_out != 0)) break;
+            }
+        }
+        at += length;
+        if (size - at < 4) break;
+        at += 4;
+    }
+    inflateEnd(&stream);
+    return ended && !failed && produced == expected;
 }
 
 }  // namespace UIToolkit

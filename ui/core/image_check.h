@@ -16,7 +16,11 @@ namespace UIToolkit {
 // - a JPEG that codes a component in more scans than real files do: more than one in a
 //   sequential frame, more than 16 in a progressive one (each scan costs the decoder a pass over
 //   all blocks of its components, even one without data);
-// - a PNG with a chunk that claims more data than the file holds after its header.
+// - a JPEG with a Huffman table of more than 256 symbols;
+// - a PNG with a chunk that claims more data than the file holds after its header, or whose image
+//   data chunks are too short to inflate to the image its header describes (PngImageDataSize);
+// - a BMP whose rows of uncompressed pixels are not all in the file;
+// - a GIF whose first frame is larger than its LZW data can cover.
 // True for everything else, which the decoder judges on its own.
 bool ImageStructureIsSound(const unsigned char* data, size_t size);
 
@@ -25,5 +29,10 @@ bool ImageStructureIsSound(const unsigned char* data, size_t size);
 // interlaced image. A sound file's data inflates to exactly this; more is not part of the image.
 // 0 when the file is not a PNG or has no readable header.
 size_t PngImageDataSize(const unsigned char* data, size_t size);
+
+// False for a PNG whose image data does not inflate to exactly PngImageDataSize bytes (more, less,
+// or not a whole deflate stream); true for other files and for PNGs without a readable header.
+// It inflates the data once, so it is for images whose size has been found acceptable.
+bool PngImageDataInflatesExactly(const unsigned char* data, size_t size);
 
 }  // namespace UIToolkit

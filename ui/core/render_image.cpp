@@ -50,7 +50,9 @@ private:
 // allocated at about the image's size and doubled whenever more comes. A sound image's data
 // fills that block at most to its header's size, so it never needs it doubled to twice that size
 // or more; a stream that inflates further (a few bytes of a file can stand for gigabytes) is
-// refused there, before the decoder reserves or produces more.
+// refused there, before the decoder reserves or produces more. Such files are refused before
+// decoding already (PngImageDataInflatesExactly); this holds where the decoder reads the data
+// otherwise than zlib, which stops at its end where the decoder goes on reading zero bits.
 void* GrowDecoderBlock(void* block, size_t size) {
     InflateLimit* limit = t_inflateLimit;
     const bool gathering = block == nullptr || (limit != nullptr && block == limit->gathered);
@@ -93,10 +95,23 @@ namespace UIToolkit {
 namespace {
 
 // Limits on what an image source may claim: larger entries, files or resources are refused
-// before any buffer is allocated, and decoded images are held to kMaxImagePixels.
+// before any buffer is allocated.
 const size_t kMaxImageBytes = 32u * 1024u * 1024u;
-const int kMaxImageDimension = 16384;
-const long long kMaxImagePixels = 32ll * 1024 * 1024;
+// Images larger than a skin can use are refused before decoding, whatever their format allows:
+// a few bytes of a file can declare an image that costs the decoder hundreds of megabytes. The
+// skin's largest picture is 109 x 29 pixels (the strips of the buttons' states are 96 x 24 and
+// 90 x 30), its largest window 900 x 600; a megapixel leaves room for pictures many times those,
+// a background of the whole main window among them, and a side of 4096 for long strips.
+const int kMaxImageDimension = 4096;
+const long long kMaxImagePixels = 1024ll * 1024;
+
+// Whether the decoder may make an image of these sides (a negative height: a BMP's rows stored
+// top-down).
+bool SkinCanUse(int width, int height) {
+    const long long rows = height < 0 ? -static_cast<long long>(height) : height;
+    return width > 0 && rows > 0 && width <= kMaxImageDimension && rows <= kMaxImageDimension &&
+           static_cast<long long>(width) * rows <= kMaxImagePixels;
+}
 
 bool Meets(const RECT& a, const RECT& b) {
     RECT tmp;
@@ -132,17 +147,14 @@ UIImageInfo* CUIRenderer::LoadImageFromMemory(const unsigned char* data, size_t 
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels))
         return nullptr;
-    if (width <= 0 || height <= 0 || width > kMaxImageDimension || height > kMaxImageDimension ||
-        static_cast<long long>(width) * height > kMaxImagePixels)
-        return nullptr;
+    if (!SkinCanUse(width, height) || !PngImageDataInflatesExactly(data, size)) return nullptr;
     unsigned char* pixels = nullptr;
     {
         InflateLimitScope limit(PngImageDataSize(data, size));
         pixels = stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);
     }
     if (!pixels) return nullptr;
-    if (width <= 0 || height <= 0 || width > kMaxImageDimension || height > kMaxImageDimension ||
-        static_cast<long long>(width) * height > kMaxImagePixels) {
+    if (height < 0 || !SkinCanUse(width, height)) {
         stbi_image_free(pixels);
         return nullptr;
     }
