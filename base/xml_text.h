@@ -13,6 +13,11 @@
 // playlists, lists) nests a handful of levels.
 const int kXmlMaxNesting = 256;
 
+// How many attributes one element may carry in a text that ParseXmlText accepts. The parser
+// compares each attribute with every one before it on the element; the documents of either
+// program carry a few at most.
+const int kXmlMaxAttributes = 256;
+
 // The zero bytes that ParseXmlText puts behind a text besides its terminator. TinyXML steps over
 // a multi-byte UTF-8 character by the length its lead byte announces, so a text that ends inside
 // such a character would be read past its end; a lead byte announces at most four bytes.
