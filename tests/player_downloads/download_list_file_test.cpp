@@ -245,12 +245,10 @@ TEST_F(DownloadListFile, NoOneByteDamageReadsInFullAsAnotherList) {
     third.FileName = L"x.mp3";
     third.FileURL = L"http://h/x.mp3";
     const std::string text = DownloadListText({Item(L"1001", L"\u6674\u5929", L"pause"), Item(L"1002", L"", L"complete"), third});
-    const std::wstring path = path_;
-    auto read = [&path](const std::string& bytes) {
+    auto read = [](const std::string& bytes) {
         listdamages::ListRead got;
-        if (!testfiles::WriteAll(path, bytes)) return got;
         std::vector<DownloadItem> items;
-        got.whole = LoadDownloadItems(path, items);
+        got.whole = ReadDownloadItems(bytes, items);
         for (const DownloadItem& i : items) {
             got.items.push_back({i.TrackID, i.TrackName, i.ArtistName, i.Status, i.Progress, i.FileSize, i.Speed,
                                  i.FilePath, i.FileName, i.FileURL});

@@ -6,6 +6,7 @@
 #include "list_damages.h"
 #include "main_form_fixture.h"
 #include "player_forms_util.h"
+#include "playlist_file.h"
 #include "test_files.h"
 
 using namespace mainform;
@@ -221,18 +222,16 @@ TEST_F(MainFormTest, ADamagedFileShowsTheTracksBeforeTheDamageAndIsKeptAside) {
 
 // Every one-byte damage of a three-track "PLDefault": none reads in full as another list (other
 // tracks, or a field changed but the one whose text the damaged byte stands in).
-TEST_F(MainFormTest, NoOneByteDamageReadsInFullAsAnotherList) {
+TEST(PlayListFile, NoOneByteDamageReadsInFullAsAnotherList) {
     TrackFields third = Track("1003", "So What", "Miles Davis", "Kind of Blue", "2012-05-03");
     third.texts[11] = "C:\\音乐";
     third.local = true;
     const std::string text = PlayListFile({Track("1001", "晴天", "周杰伦"), Track("1002", "", ""), third});
-    Open();
-    PlayListInfo scratch;  // in no tree and no table
-    auto read = [&](const std::string& bytes) {
+    auto read = [](const std::string& bytes) {
         listdamages::ListRead got;
-        if (!testfiles::WriteAll(DataFile(L"PLDamaged"), bytes)) return got;
-        got.whole = form->LoadPlayList(&scratch, L"PLDamaged", false);
-        for (const TrackInfo& t : scratch.tracks) {
+        std::vector<TrackInfo> tracks;
+        got.whole = ReadPlayListText(bytes, tracks);
+        for (const TrackInfo& t : tracks) {
             got.items.push_back({t.TrackID, t.TrackName, t.TrackUrl, t.ArtistNameList, t.ArtistIDList, t.AlbumName,
                                  t.Time_Play, t.Time_Collection, t.FileSize, t.Middleimage, t.AlbumID, t.FilePath,
                                  t.FileName, t.FileURL, t.IsDownloading ? L"true" : L"false",
@@ -241,7 +240,6 @@ TEST_F(MainFormTest, NoOneByteDamageReadsInFullAsAnotherList) {
         return got;
     };
     const listdamages::Sweep sweep = listdamages::SweepOneByteDamages(text, read, listdamages::SweepBytes());
-    ::DeleteFileW(DataFile(L"PLDamaged").c_str());
     EXPECT_GT(sweep.whole, 0u) << listdamages::Summary(sweep);  // the texts and the white space
     EXPECT_TRUE(sweep.changed.empty()) << listdamages::Summary(sweep);
     std::printf("%s\n", listdamages::Summary(sweep).c_str());
