@@ -55,9 +55,9 @@ bool XmlNestsDeeperThan(const std::string& text, int limit, TiXmlEncoding encodi
 // Parses an XML text, handed over with kXmlTextPadding zero bytes behind it. The parser descends
 // once per level of elements, and compares each attribute of an element with every one before
 // it: a text nested deeper than kXmlMaxNesting, or with an element of more than kXmlMaxAttributes
-// attributes, is refused unparsed (the document is left empty and in error). False when the text is not well-formed XML or is
-// refused. The parser stops without an error at a zero byte, and at text that does not begin with
-// '<' outside any element: the nodes before it are the document.
+// attributes, is refused unparsed (the document is left empty and in error). False when the text
+// is not well-formed XML or is refused. The parser stops without an error at a zero byte, and at
+// text that does not begin with '<' outside any element: the nodes before it are the document.
 bool ParseXmlText(TiXmlDocument& document, std::string text, TiXmlEncoding encoding = TIXML_ENCODING_UTF8);
 // ParseXmlText for a text that is taken only when it is read in full (the player's list files):
 // true only when it parses without an error, holds no zero byte and the parser used all of it

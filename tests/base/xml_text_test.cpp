@@ -121,7 +121,8 @@ TEST(XmlText, AnElementWithMoreAttributesThanAnyDocumentOfOursIsRefusedNotParsed
         {"the limit on one element", "<r" + atLimit + "/>"},
         {"the limit on each of many elements", "<r>" + Repeated("<a" + atLimit + "/>", 20) + "</r>"},
         {"a declaration", "<?xml version='1.0'" + over + "?><r/>"},
-        {"a comment, a CDATA section and text", "<r><!--<a" + over + "/>--><![CDATA[<a" + over + "/>]]>" + over + "</r>"},
+        {"a comment, a CDATA section and text",
+         "<r><!--<a" + over + "/>--><![CDATA[<a" + over + "/>]]>" + over + "</r>"},
     };
     for (const auto& c : taken) {
         SCOPED_TRACE(c.what);

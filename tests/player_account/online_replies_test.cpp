@@ -66,7 +66,8 @@ TEST(OnlineReplies, RepliesThatAreNotAcceptedAppendNothing) {
     // More attributes on one element than any reply carries: refused before the parser sees it.
     std::string many;
     for (int i = 0; i < 50000; ++i) many += " a" + std::to_string(i) + "=''";
-    const std::string manyOnAList = "<rsp stat=\"ok\"><PlayLists><P" + many + "><PlayListID>1</PlayListID></P></PlayLists></rsp>";
+    const std::string manyOnAList =
+        "<rsp stat=\"ok\"><PlayLists><P" + many + "><PlayListID>1</PlayListID></P></PlayLists></rsp>";
     const std::string manyOnATrack = "<rsp stat=\"ok\"><Track" + many + "><TrackID>1</TrackID></Track></rsp>";
     const struct {
         const char* what;

@@ -244,7 +244,8 @@ TEST_F(DownloadListFile, NoOneByteDamageReadsInFullAsAnotherList) {
     third.FilePath = L"C:\\\u97F3\u4E50";
     third.FileName = L"x.mp3";
     third.FileURL = L"http://h/x.mp3";
-    const std::string text = DownloadListText({Item(L"1001", L"\u6674\u5929", L"pause"), Item(L"1002", L"", L"complete"), third});
+    const std::string text =
+        DownloadListText({Item(L"1001", L"\u6674\u5929", L"pause"), Item(L"1002", L"", L"complete"), third});
     auto read = [](const std::string& bytes) {
         listdamages::ListRead got;
         std::vector<DownloadItem> items;

@@ -64,8 +64,8 @@ std::vector<unsigned char> SweepBytes() {
 }
 
 std::string Summary(const Sweep& sweep) {
-    std::string text = std::to_string(sweep.damages) + " damages, " + std::to_string(sweep.whole) +
-                       " read in full, " + std::to_string(sweep.changed.size()) + " of them read otherwise";
+    std::string text = std::to_string(sweep.damages) + " damages, " + std::to_string(sweep.whole) + " read in full, " +
+                       std::to_string(sweep.changed.size()) + " of them read otherwise";
     for (size_t i = 0; i < sweep.changed.size() && i < 10; ++i) text += "\n  " + sweep.changed[i];
     return text;
 }

@@ -25,8 +25,8 @@ std::vector<unsigned char> TellingBytes();
 std::vector<unsigned char> SweepBytes();
 
 struct Sweep {
-    size_t damages = 0;  // the damaged texts read
-    size_t whole = 0;    // of those, the ones read in full
+    size_t damages = 0;                // the damaged texts read
+    size_t whole = 0;                  // of those, the ones read in full
     std::vector<std::string> changed;  // read in full, yet read otherwise: what was damaged, and how it read
 };
 
