@@ -1,6 +1,9 @@
 #include "xml_text.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
+#include <unordered_set>
 #include <utility>
 
 #include "win_files.h"
@@ -24,7 +27,8 @@ enum class NodeKind { None, Declaration, Comment, CData, Unknown, Element };
 // TiXmlElement::Parse), the walk keeps the open elements on a list of its own.
 class XmlWalker {
 public:
-    XmlWalker(TiXmlEncoding encoding, int limit) : m_encoding(encoding), m_limit(limit) {}
+    XmlWalker(TiXmlEncoding encoding, int limit, int attributeLimit)
+        : m_encoding(encoding), m_limit(limit), m_attributeLimit(attributeLimit) {}
 
     XmlTextWalk Document(const char* p, const char* end);
 
@@ -32,7 +36,7 @@ private:
     NodeKind Identify(const char* p) const;
     const char* Node(NodeKind kind, const char* p);
     const char* Elements(const char* p);
-    const char* StartTag(const char* p, std::string& name, bool& opened) const;
+    const char* StartTag(const char* p, std::string& name, bool& opened);
 
     const char* SkipWhiteSpace(const char* p) const { return TinyXmlSteps::SkipWhiteSpace(p, m_encoding); }
     bool StartsWith(const char* p, const char* markup, bool ignoreCase = false) const {
@@ -41,7 +45,9 @@ private:
 
     TiXmlEncoding m_encoding;
     const int m_limit;
+    const int m_attributeLimit;
     int m_deepest = 0;
+    int m_mostAttributes = 0;
     bool m_beyondLimit = false;
     std::string m_declaredEncoding;  // of the last declaration read
 };
@@ -85,14 +91,17 @@ const char* XmlWalker::Node(NodeKind kind, const char* p) {
 }
 
 // TiXmlElement::Parse up to the end of its start tag: name and attributes. opened: the tag ends
-// with '>' (content and an end tag follow) rather than "/>". Null where the parser gives up.
-const char* XmlWalker::StartTag(const char* p, std::string& name, bool& opened) const {
+// with '>' (content and an end tag follow) rather than "/>". Null where the parser gives up, and
+// where the tag holds more attributes than the limit (counted up to limit + 1).
+const char* XmlWalker::StartTag(const char* p, std::string& name, bool& opened) {
     opened = false;
     p = SkipWhiteSpace(p);
     if (!p || !*p || *p != '<') return nullptr;
     p = TinyXmlSteps::ReadName(SkipWhiteSpace(p + 1), &name, m_encoding);
     if (!p || !*p) return nullptr;
-    std::vector<std::string> attributes;
+    // The names so far: the parser looks each new one up among them.
+    std::unordered_set<std::string> names;
+    int count = 0;
     while (p && *p) {
         p = SkipWhiteSpace(p);
         if (!p || !*p) return nullptr;
@@ -104,12 +113,17 @@ const char* XmlWalker::StartTag(const char* p, std::string& name, bool& opened) 
             opened = true;
             return p + 1;
         }
+        if (++count > m_attributeLimit) {
+            m_mostAttributes = count;
+            m_beyondLimit = true;
+            return nullptr;
+        }
+        m_mostAttributes = std::max(m_mostAttributes, count);
         TiXmlAttribute attribute;
         p = attribute.Parse(p, nullptr, m_encoding);
         if (!p || !*p) return nullptr;
         // An attribute named twice ends the element.
-        if (std::find(attributes.begin(), attributes.end(), attribute.NameTStr()) != attributes.end()) return nullptr;
-        attributes.push_back(attribute.NameTStr());
+        if (!names.insert(attribute.NameTStr()).second) return nullptr;
     }
     return p;
 }
@@ -185,6 +199,7 @@ XmlTextWalk XmlWalker::Document(const char* p, const char* end) {
         anyNode = true;
         const char* next = Node(kind, p);
         walk.deepest = m_deepest;
+        walk.mostAttributes = m_mostAttributes;
         if (m_beyondLimit) return walk;
         if (m_encoding == TIXML_ENCODING_UNKNOWN && kind == NodeKind::Declaration) {
             const char* declared = m_declaredEncoding.c_str();
@@ -208,10 +223,11 @@ std::string& Padded(std::string& text) {
     return text;
 }
 
-// Parses text (padded already, of length bytes before the padding) unless it nests too deeply.
+// Parses text (padded already, of length bytes before the padding) unless it nests too deeply
+// or carries too many attributes on an element.
 XmlTextWalk ParsePadded(TiXmlDocument& document, const std::string& text, size_t length, TiXmlEncoding encoding) {
-    const XmlTextWalk walk = WalkXmlText(text.c_str(), length, encoding, kXmlMaxNesting);
-    if (walk.deepest > kXmlMaxNesting) {
+    const XmlTextWalk walk = WalkXmlText(text.c_str(), length, encoding, kXmlMaxNesting, kXmlMaxAttributes);
+    if (walk.deepest > kXmlMaxNesting || walk.mostAttributes > kXmlMaxAttributes) {
         document.Parse("");  // leaves the document empty and in error
     } else {
         document.Parse(text.c_str(), nullptr, encoding);
@@ -221,13 +237,13 @@ XmlTextWalk ParsePadded(TiXmlDocument& document, const std::string& text, size_t
 
 }  // namespace
 
-XmlTextWalk WalkXmlText(const char* text, size_t length, TiXmlEncoding encoding, int limit) {
-    return XmlWalker(encoding, limit).Document(text, text + length);
+XmlTextWalk WalkXmlText(const char* text, size_t length, TiXmlEncoding encoding, int limit, int attributeLimit) {
+    return XmlWalker(encoding, limit, attributeLimit).Document(text, text + length);
 }
 
 bool XmlNestsDeeperThan(const std::string& text, int limit, TiXmlEncoding encoding) {
     std::string padded = text;
-    return WalkXmlText(Padded(padded).c_str(), text.size(), encoding, limit).deepest > limit;
+    return WalkXmlText(Padded(padded).c_str(), text.size(), encoding, limit, INT_MAX).deepest > limit;
 }
 
 bool ParseXmlText(TiXmlDocument& document, std::string text, TiXmlEncoding encoding) {
@@ -242,6 +258,22 @@ bool ParseWholeXmlText(TiXmlDocument& document, std::string text, TiXmlEncoding 
     const bool zeroByte = text.find('\0') != std::string::npos;
     const XmlTextWalk walk = ParsePadded(document, Padded(text), length, encoding);
     return !document.Error() && !zeroByte && walk.usedAll;
+}
+
+bool ParseXmlList(TiXmlDocument& document, std::string text, const char* itemName,
+                  std::vector<const TiXmlElement*>& items) {
+    items.clear();
+    const bool whole = ParseWholeXmlText(document, std::move(text));
+    const TiXmlNode* cut = document.Error() ? document.LastChild() : nullptr;
+    for (const TiXmlNode* node = document.FirstChild(); node != nullptr && node != cut; node = node->NextSibling()) {
+        const TiXmlElement* element = node->ToElement();
+        if (element != nullptr && std::strcmp(element->Value(), itemName) == 0) {
+            items.push_back(element);
+        } else if (node != document.FirstChild() || node->ToDeclaration() == nullptr) {
+            return false;
+        }
+    }
+    return whole;
 }
 
 bool LoadXmlFile(TiXmlDocument& document, const std::wstring& path, TiXmlEncoding encoding) {

@@ -13,6 +13,11 @@
 // playlists, lists) nests a handful of levels.
 const int kXmlMaxNesting = 256;
 
+// How many attributes one element may carry in a text that ParseXmlText accepts. The parser
+// compares each attribute with every one before it on the element; the documents of either
+// program carry a few at most.
+const int kXmlMaxAttributes = 256;
+
 // The zero bytes that ParseXmlText puts behind a text besides its terminator. TinyXML steps over
 // a multi-byte UTF-8 character by the length its lead byte announces, so a text that ends inside
 // such a character would be read past its end; a lead byte announces at most four bytes.
@@ -28,31 +33,46 @@ struct XmlTextWalk {
     // parser descends, and the depth of the element tree it builds. Counted up to limit + 1 at
     // most; the walk ends there.
     int deepest = 0;
+    // The most attributes that one start tag holds, counted up to attributeLimit + 1 at most;
+    // the walk ends there.
+    int mostAttributes = 0;
     // What TiXmlDocument::Parse returns for the text (null where it does). Not set when the walk
-    // ended at limit + 1.
+    // ended at a limit.
     const char* parseResult = nullptr;
     // Whether the parser used all of the text: it stopped at the text's end (after white space)
     // and not at a zero byte inside it, at text outside any element, or where a node gave up.
     bool usedAll = false;
 };
 // The text is the parser's input: length bytes followed by at least kXmlTextPadding + 1 zero
-// bytes (the last one the terminator). encoding is the one TiXmlDocument::Parse is given.
-XmlTextWalk WalkXmlText(const char* text, size_t length, TiXmlEncoding encoding, int limit);
+// bytes (the last one the terminator). encoding is the one TiXmlDocument::Parse is given. The
+// walk takes time in proportion to the text's length.
+XmlTextWalk WalkXmlText(const char* text, size_t length, TiXmlEncoding encoding, int limit, int attributeLimit);
 
 // Whether the parser, given the text with that encoding, would descend more than limit levels
 // of elements (comments, CDATA sections, declarations and other markup do not count).
 bool XmlNestsDeeperThan(const std::string& text, int limit, TiXmlEncoding encoding = TIXML_ENCODING_UTF8);
 
 // Parses an XML text, handed over with kXmlTextPadding zero bytes behind it. The parser descends
-// once per level of elements, so a text nested deeper than kXmlMaxNesting is refused unparsed
-// (the document is left empty and in error). False when the text is not well-formed XML or is
-// refused. The parser stops without an error at a zero byte, and at text that does not begin with
-// '<' outside any element: the nodes before it are the document.
+// once per level of elements, and compares each attribute of an element with every one before
+// it: a text nested deeper than kXmlMaxNesting, or with an element of more than kXmlMaxAttributes
+// attributes, is refused unparsed (the document is left empty and in error). False when the text
+// is not well-formed XML or is refused. The parser stops without an error at a zero byte, and at
+// text that does not begin with '<' outside any element: the nodes before it are the document.
 bool ParseXmlText(TiXmlDocument& document, std::string text, TiXmlEncoding encoding = TIXML_ENCODING_UTF8);
 // ParseXmlText for a text that is taken only when it is read in full (the player's list files):
 // true only when it parses without an error, holds no zero byte and the parser used all of it
 // (white space may follow the last node).
 bool ParseWholeXmlText(TiXmlDocument& document, std::string text, TiXmlEncoding encoding = TIXML_ENCODING_UTF8);
+// ParseWholeXmlText for a list file of the player: a declaration, then one element named itemName
+// per item, all at the top level; nothing else is ever written there. items: the items read in
+// full, in order: all of them when the text is whole, else those before the first node that is
+// no such item (or before the node the parser stopped in). True when the text is read in full
+// and its top level holds nothing but the items and a declaration before them. The parser passes
+// without an error over what a start tag damaged in one byte becomes ("<1rack>", "< Track>",
+// "<!rack>", "<Trac/>"), stray end tags, comments (also one left open, which takes in the rest of
+// the text) and CDATA sections: there the text is not read in full.
+bool ParseXmlList(TiXmlDocument& document, std::string text, const char* itemName,
+                  std::vector<const TiXmlElement*>& items);
 // ReadWholeFile, then ParseXmlText; false when the file cannot be read or parsed.
 bool LoadXmlFile(TiXmlDocument& document, const std::wstring& path, TiXmlEncoding encoding = TIXML_ENCODING_UTF8);
 // ReadWholeFile, then ParseWholeXmlText; false when the file cannot be read or is not read in full.

@@ -4,7 +4,11 @@
 
 #include <tinyxml.h>
 
+#include <utility>
+
 #include "local_helpers.h"
+#include "win_files.h"
+#include "xml_text.h"
 
 namespace VelaUI {
 
@@ -74,12 +78,11 @@ bool SaveDownloadItems(const std::wstring& path, const std::vector<DownloadItem>
     return ReplaceWholeFile(path, text);
 }
 
-bool LoadDownloadItems(const std::wstring& path, std::vector<DownloadItem>& items) {
+bool ReadDownloadItems(std::string bytes, std::vector<DownloadItem>& items) {
     items.clear();
-    if (!FileExists(path)) return true;
     TiXmlDocument document;
-    const bool whole = LoadWholeXmlFile(document, path);
-    const std::vector<const TiXmlElement*> tracks = WholeTopLevelElements(document);
+    std::vector<const TiXmlElement*> tracks;
+    const bool whole = ParseXmlList(document, std::move(bytes), "Track", tracks);
     for (const TiXmlElement* track : tracks) {
         DownloadItem item;
         for (const TiXmlElement* e = track->FirstChildElement("TrackID"); e != nullptr; e = e->NextSiblingElement()) {
@@ -90,6 +93,13 @@ bool LoadDownloadItems(const std::wstring& path, std::vector<DownloadItem>& item
         items.push_back(item);
     }
     return whole && !tracks.empty();
+}
+
+bool LoadDownloadItems(const std::wstring& path, std::vector<DownloadItem>& items) {
+    items.clear();
+    if (!FileExists(path)) return true;
+    std::string bytes;
+    return ReadWholeFile(path, bytes) && ReadDownloadItems(std::move(bytes), items);
 }
 
 }  // namespace VelaUI

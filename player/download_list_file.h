@@ -22,11 +22,14 @@ std::string DownloadListText(const std::vector<DownloadItem>& items);
 // deleted. False when the file could not be written (or, with no items, not deleted).
 bool SaveDownloadItems(const std::wstring& path, const std::vector<DownloadItem>& items);
 
-// Reads the items of path into items (emptied first). Every top-level element is an item,
-// whatever its name; within it the elements from its first "TrackID" on set the fields of their
-// names. True with no items when there is no file. False when the file was not read in full: it
-// cannot be read, is not well-formed XML or holds no element; items then holds the elements
-// read in full before the fault (those of a file cut short after them).
+// Reads the items of a list's text into items (emptied first). Every top-level "Track" element
+// is an item; within it the elements from its first "TrackID" on set the fields of their names.
+// False when the text was not read in full: it is not well-formed XML, holds no item, or holds
+// anything but a declaration and the items at its top level (ParseXmlList); items then holds the
+// items read in full before the fault (those of a list cut short after them).
+bool ReadDownloadItems(std::string bytes, std::vector<DownloadItem>& items);
+// ReadDownloadItems for the file at path. True with no items when there is no file; false with
+// none when it cannot be read.
 bool LoadDownloadItems(const std::wstring& path, std::vector<DownloadItem>& items);
 
 }  // namespace VelaUI

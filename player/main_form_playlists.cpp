@@ -2,12 +2,11 @@
 // favourites, and the playlist files ("PLDefault", "PLILike").
 #include "vela_main_form.h"
 
-#include <tinyxml.h>
-
-#include <cstring>
+#include <utility>
 
 #include "list_files.h"
-#include "local_helpers.h"
+#include "playlist_file.h"
+#include "win_files.h"
 
 namespace VelaUI {
 
@@ -16,87 +15,6 @@ namespace {
 const wchar_t kEvenRowColour[] = L"#FF636464";
 const wchar_t kOddRowColour[] = L"#FF858687";
 const wchar_t kNoText[] = L"";
-
-// The text fields of a track in the order of the file's elements; the two flags follow them.
-struct TrackField {
-    const char* element;
-    std::wstring TrackInfo::*field;
-};
-
-const TrackField kTrackFields[] = {
-    {"TrackID", &TrackInfo::TrackID},
-    {"TrackName", &TrackInfo::TrackName},
-    {"TrackUrl", &TrackInfo::TrackUrl},
-    {"ArtistNameList", &TrackInfo::ArtistNameList},
-    {"ArtistIDList", &TrackInfo::ArtistIDList},
-    {"AlbumName", &TrackInfo::AlbumName},
-    {"Time_Play", &TrackInfo::Time_Play},
-    {"Time_Collection", &TrackInfo::Time_Collection},
-    {"FileSize", &TrackInfo::FileSize},
-    {"Middleimage", &TrackInfo::Middleimage},
-    {"AlbumID", &TrackInfo::AlbumID},
-    {"FilePath", &TrackInfo::FilePath},
-    {"FileName", &TrackInfo::FileName},
-    {"FileURL", &TrackInfo::FileURL},
-};
-
-struct TrackFlag {
-    const char* element;
-    bool TrackInfo::*flag;
-};
-
-const TrackFlag kTrackFlags[] = {
-    {"IsDownloading", &TrackInfo::IsDownloading},
-    {"IsLocalFile", &TrackInfo::IsLocalFile},
-};
-
-void AppendTextElement(TiXmlElement* parent, const char* name, const std::string& text) {
-    auto* element = new TiXmlElement(name);
-    element->LinkEndChild(new TiXmlText(text.c_str()));
-    parent->LinkEndChild(element);
-}
-
-std::string PlayListFileText(const std::vector<TrackInfo>& tracks) {
-    TiXmlDocument document;
-    document.LinkEndChild(new TiXmlDeclaration("1.0", "utf-8", ""));
-    for (const TrackInfo& track : tracks) {
-        auto* element = new TiXmlElement("Track");
-        for (const TrackField& f : kTrackFields) {
-            std::string encoded;
-            WideToUtf8Fixed3(encoded, track.*f.field);
-            AppendTextElement(element, f.element, encoded);
-        }
-        for (const TrackFlag& f : kTrackFlags) AppendTextElement(element, f.element, track.*f.flag ? "true" : "false");
-        document.LinkEndChild(element);
-    }
-    TiXmlPrinter printer;
-    document.Accept(&printer);
-    return printer.CStr();
-}
-
-void SetTrackField(TrackInfo& track, const char* name, const char* text) {
-    for (const TrackField& f : kTrackFields) {
-        if (std::strcmp(name, f.element) == 0) {
-            Utf8Fixed3ToWide(track.*f.field, text);
-            return;
-        }
-    }
-    for (const TrackFlag& f : kTrackFlags) {
-        if (std::strcmp(name, f.element) == 0) {
-            track.*f.flag = std::strcmp(text, "false") != 0;
-            return;
-        }
-    }
-}
-
-TrackInfo ReadTrack(const TiXmlElement* element) {
-    TrackInfo track;
-    for (const TiXmlElement* child = element->FirstChildElement("TrackID"); child != nullptr;
-         child = child->NextSiblingElement()) {
-        if (child->GetText() != nullptr) SetTrackField(track, child->Value(), child->GetText());
-    }
-    return track;
-}
 
 UIToolkit::CListUI* AsList(CControlUI* control) { return dynamic_cast<UIToolkit::CListUI*>(control); }
 
@@ -267,12 +185,11 @@ bool VelaMainForm::LoadPlayList(PlayListInfo* playlist, const std::wstring& id, 
     }
     // A file that cannot be read in full gives the tracks read in full before the fault; the
     // file is set aside before a list is written in its place (SavePlayList).
-    TiXmlDocument document;
-    const bool whole = LoadWholeXmlFile(document, path);
-    const std::vector<const TiXmlElement*> elements = WholeTopLevelElements(document);
-    playlist->fileUnread = !whole || elements.empty();
-    for (const TiXmlElement* element : elements) {
-        TrackInfo track = ReadTrack(element);
+    std::string bytes;
+    std::vector<TrackInfo> tracks;
+    const bool whole = ReadWholeFile(path, bytes) && ReadPlayListText(std::move(bytes), tracks);
+    playlist->fileUnread = !whole;
+    for (TrackInfo& track : tracks) {
         {
             SharedGuard guard(m_sharedLock);
             playlist->tracks.push_back(std::move(track));

@@ -76,6 +76,65 @@ TEST(XmlText, XmlNestedBeyondAnyDocumentOfOursIsRefusedNotParsed) {
     EXPECT_FALSE(XmlNestsDeeperThan("<r><a><b/></a><a><b></b></a></r>", 3));
 }
 
+// " a0='' a1='' ...": count attributes of distinct names.
+std::string Attributes(int count, const std::string& value = "") {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += " a" + std::to_string(i) + "='" + value + "'";
+    return text;
+}
+
+// The parser compares each attribute of an element with every one before it: one element of a
+// hundred thousand attributes (under a megabyte) held it for most of a minute. No document of
+// ours comes near the limit; an element beyond it is refused before the parser sees the text.
+TEST(XmlText, AnElementWithMoreAttributesThanAnyDocumentOfOursIsRefusedNotParsed) {
+    const std::string over = Attributes(kXmlMaxAttributes + 1);
+    const struct {
+        const char* what;
+        std::string text;
+    } refused[] = {
+        {"one element of 100 000 attributes", "<r" + Attributes(100000) + "/>"},
+        {"one past the limit", "<r" + over + "/>"},
+        {"one past the limit, an element that opens", "<r" + over + ">text</r>"},
+        {"one past the limit, values holding '>' and '/>'", "<r" + Attributes(kXmlMaxAttributes + 1, ">/>") + "/>"},
+        {"one past the limit deep inside", "<r><a><b/><b" + over + "/></a></r>"},
+        {"the second item of a list file", "<?xml version=\"1.0\"?>\n<Track/>\n<Track" + over + "/>\n"},
+        {"50 000 attributes on the first item of a list file",
+         "<?xml version=\"1.0\"?>\n<Track" + Attributes(50000) + "><TrackID>1</TrackID></Track>\n"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        TiXmlDocument document;
+        EXPECT_FALSE(ParseXmlText(document, c.text));
+        EXPECT_TRUE(document.Error());
+        EXPECT_EQ(document.FirstChild(), nullptr);
+        TiXmlDocument whole;
+        EXPECT_FALSE(ParseWholeXmlText(whole, c.text));
+    }
+
+    // Up to the limit on each element a document parses; what holds no element's attributes
+    // does not count.
+    const std::string atLimit = Attributes(kXmlMaxAttributes);
+    const struct {
+        const char* what;
+        std::string text;
+    } taken[] = {
+        {"the limit on one element", "<r" + atLimit + "/>"},
+        {"the limit on each of many elements", "<r>" + Repeated("<a" + atLimit + "/>", 20) + "</r>"},
+        {"a declaration", "<?xml version='1.0'" + over + "?><r/>"},
+        {"a comment, a CDATA section and text",
+         "<r><!--<a" + over + "/>--><![CDATA[<a" + over + "/>]]>" + over + "</r>"},
+    };
+    for (const auto& c : taken) {
+        SCOPED_TRACE(c.what);
+        TiXmlDocument document;
+        EXPECT_TRUE(ParseXmlText(document, c.text));
+        EXPECT_NE(document.RootElement(), nullptr);
+    }
+    TiXmlDocument document;
+    ASSERT_TRUE(ParseXmlText(document, "<r" + atLimit + "/>"));
+    EXPECT_STREQ(document.RootElement()->Attribute(("a" + std::to_string(kXmlMaxAttributes - 1)).c_str()), "");
+}
+
 struct ShapeCase {
     const char* what;
     std::string before;  // what comes before the nested elements

@@ -1,6 +1,8 @@
 // The replies of the online-playlist calls, read from memory.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "guarded_bytes.h"
 #include "online_playlists.h"
 
@@ -61,6 +63,12 @@ TEST(OnlineReplies, TracksInOrderDurationAsPlayTimeNoFieldFromTheTrackBefore) {
 }
 
 TEST(OnlineReplies, RepliesThatAreNotAcceptedAppendNothing) {
+    // More attributes on one element than any reply carries: refused before the parser sees it.
+    std::string many;
+    for (int i = 0; i < 50000; ++i) many += " a" + std::to_string(i) + "=''";
+    const std::string manyOnAList =
+        "<rsp stat=\"ok\"><PlayLists><P" + many + "><PlayListID>1</PlayListID></P></PlayLists></rsp>";
+    const std::string manyOnATrack = "<rsp stat=\"ok\"><Track" + many + "><TrackID>1</TrackID></Track></rsp>";
     const struct {
         const char* what;
         const char* body;
@@ -74,6 +82,8 @@ TEST(OnlineReplies, RepliesThatAreNotAcceptedAppendNothing) {
         {"no PlayLists", "<rsp stat=\"ok\"><P/></rsp>", true},
         {"tracks: fail", "<rsp stat=\"fail\"><Track><TrackID>1</TrackID></Track></rsp>", false},
         {"tracks: no body", nullptr, false},
+        {"a list of 50 000 attributes", manyOnAList.c_str(), true},
+        {"tracks: a track of 50 000 attributes", manyOnATrack.c_str(), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,10 +5,12 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "download_list_file.h"
+#include "list_damages.h"
 #include "list_files.h"
 #include "test_files.h"
 
@@ -105,15 +107,14 @@ TEST_F(DownloadListFile, ReadsBackEveryItemWaitingWithItsTexts) {
     }
 }
 
-// Files the player did not write itself: any top-level element is an item; only the elements
-// from the first "TrackID" on count; unknown names and empty elements are passed over; plain
-// ASCII text reads as it stands.
+// Files the player did not write itself: only the elements of an item from the first "TrackID"
+// on count; unknown names and empty elements are passed over; plain ASCII text reads as it stands.
 TEST_F(DownloadListFile, ReadsWhatItCanOfAFileWrittenElsewhere) {
     const std::string text =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
         "<Track><TrackName>before the id</TrackName><TrackID>7</TrackID><TrackName>Plain</TrackName>"
         "<Lyrics>x</Lyrics><Speed/><Progress>" + Fixed3(L"\u5DF2\u5B8C\u6210") + "</Progress></Track>\r\n"
-        "<Song><Status>pause</Status></Song>\r\n";
+        "<Track><Status>pause</Status></Track>\r\n";
     ASSERT_TRUE(testfiles::WriteAll(path_, text));
     std::vector<DownloadItem> loaded;
     ASSERT_TRUE(LoadDownloadItems(path_, loaded));
@@ -171,7 +172,10 @@ TEST_F(DownloadListFile, AFailedWriteKeepsTheOldList) {
 }
 
 // A file cut short, or broken further on, gives the items read in full before the fault; the
-// load still says that the file was not read in full.
+// load still says that the file was not read in full. The program writes nothing at the top level
+// but the declaration and one "Track" element per item: anything else there is a fault too, also
+// where the parser passes over it without an error (a start tag damaged in one byte turns into
+// markup the parser skips, and the item's fields into items of their own).
 TEST_F(DownloadListFile, AFileBrokenFurtherOnGivesTheItemsBeforeTheFault) {
     const std::string whole = DownloadListText({Item(L"1", L"one", L"pause"), Item(L"2", L"two", L"pause")});
     const size_t second = whole.find("<Track>", whole.find("</Track>"));
@@ -179,27 +183,83 @@ TEST_F(DownloadListFile, AFileBrokenFurtherOnGivesTheItemsBeforeTheFault) {
     const size_t secondName = whole.find("<TrackName>", second);
     std::string mismatched = whole;
     mismatched.replace(whole.find("</TrackName>", second), 12, "</TrackID>");
+    // The second item's start tag with one byte changed.
+    auto damaged = [&](size_t offset, char byte) {
+        std::string text = whole;
+        text[second + offset] = byte;
+        return text;
+    };
+    auto beforeSecond = [&](const std::string& what) { return whole.substr(0, second) + what + whole.substr(second); };
     const struct {
         const char* what;
         std::string text;
+        size_t read;  // the items read in full
     } cases[] = {
-        {"cut inside the second item", whole.substr(0, secondName + 14)},
-        {"cut just after the second item's start tag", whole.substr(0, second + 7)},
-        {"an end tag that does not match in the second item", mismatched},
+        {"cut inside the second item", whole.substr(0, secondName + 14), 1},
+        {"cut just after the second item's start tag", whole.substr(0, second + 7), 1},
+        {"an end tag that does not match in the second item", mismatched, 1},
         // The parser stops at these without an error; the items after them are never read.
-        {"512 zero bytes between the items (a damaged block)",
-         whole.substr(0, second) + std::string(512, '\0') + whole.substr(second)},
-        {"text between the items", whole.substr(0, second) + "stray text\n" + whole.substr(second)},
+        {"512 zero bytes between the items (a damaged block)", beforeSecond(std::string(512, '\0')), 1},
+        {"text between the items", beforeSecond("stray text\n"), 1},
+        // The parser reads on after these without an error.
+        {"<Track> damaged to <1rack>", damaged(1, '1'), 1},
+        {"<Track> damaged to < rack>", damaged(1, ' '), 1},
+        {"<Track> damaged to <!rack>", damaged(1, '!'), 1},
+        {"<Track> damaged to </rack>", damaged(1, '/'), 1},
+        {"<Track> damaged to <Trac/>", damaged(5, '/'), 1},
+        {"an element of another name", beforeSecond("<Song><TrackID>3</TrackID></Song>\n"), 1},
+        {"a stray end tag", beforeSecond("</Track>\n"), 1},
+        {"a comment left open", beforeSecond("<!--"), 1},
+        {"a comment", beforeSecond("<!-- a comment -->\n"), 1},
+        {"a CDATA section", beforeSecond("<![CDATA[x]]>\n"), 1},
+        {"a second declaration", beforeSecond("<?xml version=\"1.0\"?>\n"), 1},
+        {"a comment left open at the end", whole + "<!-- ", 2},
+        {"markup left open at the end", whole + "<!x ", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(testfiles::WriteAll(path_, c.text));
         std::vector<DownloadItem> items;
         EXPECT_FALSE(LoadDownloadItems(path_, items));
-        ASSERT_EQ(items.size(), 1u);
+        ASSERT_EQ(items.size(), c.read);
         EXPECT_EQ(items[0].TrackID, L"1");
         EXPECT_EQ(items[0].TrackName, L"one");
     }
+
+    // What the player writes is read in full, also with other line ends or without the declaration.
+    std::string crlf;
+    for (char ch : whole) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    for (const std::string& text : {whole, crlf, whole.substr(whole.find("<Track>"))}) {
+        ASSERT_TRUE(testfiles::WriteAll(path_, text));
+        std::vector<DownloadItem> items;
+        EXPECT_TRUE(LoadDownloadItems(path_, items));
+        EXPECT_EQ(items.size(), 2u);
+    }
+}
+
+// Every one-byte damage of a three-item list: none reads in full as another list (other items, or
+// a field changed but the one whose text the damaged byte stands in).
+TEST_F(DownloadListFile, NoOneByteDamageReadsInFullAsAnotherList) {
+    DownloadItem third = Item(L"1003", L"So What", L"pause");
+    third.FilePath = L"C:\\\u97F3\u4E50";
+    third.FileName = L"x.mp3";
+    third.FileURL = L"http://h/x.mp3";
+    const std::string text =
+        DownloadListText({Item(L"1001", L"\u6674\u5929", L"pause"), Item(L"1002", L"", L"complete"), third});
+    auto read = [](const std::string& bytes) {
+        listdamages::ListRead got;
+        std::vector<DownloadItem> items;
+        got.whole = ReadDownloadItems(bytes, items);
+        for (const DownloadItem& i : items) {
+            got.items.push_back({i.TrackID, i.TrackName, i.ArtistName, i.Status, i.Progress, i.FileSize, i.Speed,
+                                 i.FilePath, i.FileName, i.FileURL});
+        }
+        return got;
+    };
+    const listdamages::Sweep sweep = listdamages::SweepOneByteDamages(text, read, listdamages::SweepBytes());
+    EXPECT_GT(sweep.whole, 0u) << listdamages::Summary(sweep);  // the texts and the white space
+    EXPECT_TRUE(sweep.changed.empty()) << listdamages::Summary(sweep);
+    std::printf("%s\n", listdamages::Summary(sweep).c_str());
 }
 
 // Before a new list takes the place of one that was not read in full, its bytes are copied to the

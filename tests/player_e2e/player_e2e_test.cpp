@@ -449,6 +449,28 @@ TEST_F(PlayerE2ETest, PlayListFilesSurviveARunByteForByteAlsoThroughAltF4) {
     EXPECT_EQ(testfiles::ReadAll(DataFile(L"PLDefault")), file);
 }
 
+// A "PLDefault" whose first track carries 50 000 attributes: the parser compares each attribute
+// with every one before it, and the window, once shown, stood still for seconds at every start.
+// The window answers at once, and the file is left as it was.
+TEST_F(PlayerE2ETest, APlayListFileOfFiftyThousandAttributesHoldsNeitherTheWindowNorItsBytes) {
+    ::DeleteFileW(DataFile(L"PLDefault.unreadable.1").c_str());
+    ASSERT_TRUE(WritePlayListFile(DataFile(L"PLDefault"), {"1001", "1002"}));
+    std::string crafted = testfiles::ReadAll(DataFile(L"PLDefault"));
+    std::string many;
+    for (int i = 0; i < 50000; ++i) many += " a" + std::to_string(i) + "=\"\"";
+    crafted.insert(crafted.find("<Track") + 6, many);
+    ASSERT_TRUE(testfiles::WriteAll(DataFile(L"PLDefault"), crafted));
+    PlayerProcess player;
+    HWND main = StartPlayer(player);
+    ASSERT_NE(main, nullptr);
+    DWORD_PTR answer = 0;
+    EXPECT_NE(::SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer), 0)
+        << "the window did not answer for 5 s";
+    EndPlayer(player);
+    EXPECT_TRUE(testfiles::ReadAll(DataFile(L"PLDefault")) == crafted);
+    EXPECT_FALSE(testfiles::Exists(DataFile(L"PLDefault.unreadable.1")));
+}
+
 // The embedded page's host window: the child window that the browser puts into the main window.
 HWND PageWindow(HWND main) { return ::FindWindowExW(main, nullptr, L"Shell Embedding", nullptr); }
 

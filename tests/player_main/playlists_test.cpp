@@ -1,8 +1,12 @@
 // The local playlists: files, tree, rows, cell texts and favourites.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "list_damages.h"
 #include "main_form_fixture.h"
 #include "player_forms_util.h"
+#include "playlist_file.h"
 #include "test_files.h"
 
 using namespace mainform;
@@ -81,7 +85,7 @@ TEST_F(MainFormTest, ReadingSkipsWhatComesBeforeTheTrackIdAndReadsFlagsAsNotFals
                              "<TrackID>" + Fixed3("7") + "</TrackID><TrackName>" + Fixed3("kept") +
                              "</TrackName><IsLocalFile>False</IsLocalFile><IsDownloading>false</IsDownloading>"
                              "<TrackName>" + Fixed3("later wins") + "</TrackName></Track>\n"
-                             "<Other><TrackName>" + Fixed3("no id") + "</TrackName></Other>\n";
+                             "<Track><TrackName>" + Fixed3("no id") + "</TrackName></Track>\n";
     testfiles::WriteAll(DataFile(L"PLDefault"), file);
     Open();
     PlayListInfo* playlist = form->GetPlayList(0);
@@ -128,49 +132,80 @@ TEST_F(MainFormTest, APlayListFileCutShortShowsWhatWasReadAndIsKeptAside) {
     EXPECT_FALSE(testfiles::Exists(DataFile(L"PLDefault.unreadable.1")));  // read in full
 }
 
-// A "PLDefault" whose markup hides a hundred thousand nested elements from a careless check:
-// parsed, it would overflow the stack of the window's thread at every start. The window starts
-// with the list empty; the file is left as it is, and kept aside once a list takes its place.
-TEST_F(MainFormTest, AFileNestedBeyondAnyPlayListDoesNotStopTheStart) {
-    std::string crafted = "<?>";
-    for (int i = 0; i < 100000; ++i) crafted += "<a>";
-    testfiles::WriteAll(DataFile(L"PLDefault"), crafted);
-    Open();
-    EXPECT_TRUE(::IsWindowVisible(hWnd));
-    EXPECT_TRUE(form->GetPlayList(0)->tracks.empty());
-    CloseWith(WM_CLOSE);
-    EXPECT_TRUE(testfiles::ReadAll(DataFile(L"PLDefault")) == crafted);
-    EXPECT_FALSE(testfiles::Exists(DataFile(L"PLDefault.unreadable.1")));
-
-    Open();
-    const TrackFields added = Track("1001", "晴天", "周杰伦");
-    {
-        VelaMainForm::SharedGuard guard(form->SharedLock());
-        TrackInfo track;
-        track.TrackID = L"1001";
-        track.TrackName = L"晴天";
-        track.ArtistNameList = L"周杰伦";
-        form->GetPlayList(0)->tracks.push_back(track);
-    }
-    CloseWith(WM_CLOSE);
-    EXPECT_EQ(testfiles::ReadAll(DataFile(L"PLDefault")), PlayListFile({added}));
-    EXPECT_TRUE(testfiles::ReadAll(DataFile(L"PLDefault.unreadable.1")) == crafted);
-}
-
-// The parser stops without an error at a zero byte and at text outside any element: a file
-// damaged so between its tracks shows the tracks before, and its bytes are kept aside before the
-// list is written in its place.
-TEST_F(MainFormTest, ZeroBytesOrTextBetweenTracksKeepTheFileAside) {
-    const std::string whole = PlayListFile({Track("1", "一", "甲"), Track("2", "二", "乙"), Track("3", "三", "丙")});
-    const size_t second = whole.find("<Track>", whole.find("</Track>"));
-    ASSERT_NE(second, std::string::npos);
+// A "PLDefault" that no list of ours resembles and that the parser must not be given: markup that
+// hides a hundred thousand nested elements from a careless check (parsed, it would overflow the
+// stack of the window's thread at every start), or a first track carrying 50 000 attributes (the
+// parser compares each with every one before it: the window stood still for seconds at every
+// start). The window starts with the list empty; the file is left as it is, and kept aside once a
+// list takes its place.
+TEST_F(MainFormTest, ACraftedFileDoesNotHoldTheStartAndIsKeptAside) {
+    std::string nested = "<?>";
+    for (int i = 0; i < 100000; ++i) nested += "<a>";
+    std::string many;
+    for (int i = 0; i < 50000; ++i) many += " a" + std::to_string(i) + "=\"\"";
+    std::string attributes = PlayListFile({Track("1", "一", "甲"), Track("2", "二", "乙")});
+    attributes.insert(attributes.find("<Track>") + 6, many);
     const struct {
         const char* what;
         std::string bytes;
     } cases[] = {
-        {"512 zero bytes after the first track (a damaged block)",
-         whole.substr(0, second) + std::string(512, '\0') + whole.substr(second)},
-        {"text after the first track", whole.substr(0, second) + "stray text\n" + whole.substr(second)},
+        {"100 000 nested elements behind '<?>'", nested},
+        {"50 000 attributes on the first track", attributes},
+    };
+    const TrackFields added = Track("1001", "晴天", "周杰伦");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveDataFiles();
+        testfiles::WriteAll(DataFile(L"PLDefault"), c.bytes);
+        Open();
+        EXPECT_TRUE(::IsWindowVisible(hWnd));
+        EXPECT_TRUE(form->GetPlayList(0)->tracks.empty());
+        CloseWith(WM_CLOSE);
+        EXPECT_TRUE(testfiles::ReadAll(DataFile(L"PLDefault")) == c.bytes);
+        EXPECT_FALSE(testfiles::Exists(DataFile(L"PLDefault.unreadable.1")));
+
+        Open();
+        {
+            VelaMainForm::SharedGuard guard(form->SharedLock());
+            TrackInfo track;
+            track.TrackID = L"1001";
+            track.TrackName = L"晴天";
+            track.ArtistNameList = L"周杰伦";
+            form->GetPlayList(0)->tracks.push_back(track);
+        }
+        CloseWith(WM_CLOSE);
+        EXPECT_EQ(testfiles::ReadAll(DataFile(L"PLDefault")), PlayListFile({added}));
+        EXPECT_TRUE(testfiles::ReadAll(DataFile(L"PLDefault.unreadable.1")) == c.bytes);
+    }
+}
+
+// A file damaged after its first track shows that track, and its bytes are kept aside before the
+// list is written in its place. The parser stops without an error at a zero byte and at text
+// outside any element; it reads on, also without an error, over markup it does not know (what a
+// start tag damaged in one byte becomes, the track's fields then standing as tracks of their own)
+// and over a comment left open (the tracks after it gone into the comment).
+TEST_F(MainFormTest, ADamagedFileShowsTheTracksBeforeTheDamageAndIsKeptAside) {
+    const std::string whole = PlayListFile({Track("1", "一", "甲"), Track("2", "二", "乙"), Track("3", "三", "丙")});
+    const size_t second = whole.find("<Track>", whole.find("</Track>"));
+    ASSERT_NE(second, std::string::npos);
+    auto damaged = [&](size_t offset, char byte) {
+        std::string text = whole;
+        text[second + offset] = byte;
+        return text;
+    };
+    auto beforeSecond = [&](const std::string& what) { return whole.substr(0, second) + what + whole.substr(second); };
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"512 zero bytes after the first track (a damaged block)", beforeSecond(std::string(512, '\0'))},
+        {"text after the first track", beforeSecond("stray text\n")},
+        {"<Track> damaged to <1rack>", damaged(1, '1')},
+        {"<Track> damaged to < rack>", damaged(1, ' ')},
+        {"<Track> damaged to <!rack>", damaged(1, '!')},
+        {"<Track> damaged to <Trac/>", damaged(5, '/')},
+        {"a comment left open", beforeSecond("<!--")},
+        {"an element of another name", beforeSecond("<Other><TrackID>9</TrackID></Other>\n")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,6 +218,31 @@ TEST_F(MainFormTest, ZeroBytesOrTextBetweenTracksKeepTheFileAside) {
         EXPECT_EQ(testfiles::ReadAll(DataFile(L"PLDefault")), PlayListFile({Track("1", "一", "甲")}));
         EXPECT_TRUE(testfiles::ReadAll(DataFile(L"PLDefault.unreadable.1")) == c.bytes);
     }
+}
+
+// Every one-byte damage of a three-track "PLDefault": none reads in full as another list (other
+// tracks, or a field changed but the one whose text the damaged byte stands in).
+TEST(PlayListFile, NoOneByteDamageReadsInFullAsAnotherList) {
+    TrackFields third = Track("1003", "So What", "Miles Davis", "Kind of Blue", "2012-05-03");
+    third.texts[11] = "C:\\音乐";
+    third.local = true;
+    const std::string text = PlayListFile({Track("1001", "晴天", "周杰伦"), Track("1002", "", ""), third});
+    auto read = [](const std::string& bytes) {
+        listdamages::ListRead got;
+        std::vector<TrackInfo> tracks;
+        got.whole = ReadPlayListText(bytes, tracks);
+        for (const TrackInfo& t : tracks) {
+            got.items.push_back({t.TrackID, t.TrackName, t.TrackUrl, t.ArtistNameList, t.ArtistIDList, t.AlbumName,
+                                 t.Time_Play, t.Time_Collection, t.FileSize, t.Middleimage, t.AlbumID, t.FilePath,
+                                 t.FileName, t.FileURL, t.IsDownloading ? L"true" : L"false",
+                                 t.IsLocalFile ? L"true" : L"false"});
+        }
+        return got;
+    };
+    const listdamages::Sweep sweep = listdamages::SweepOneByteDamages(text, read, listdamages::SweepBytes());
+    EXPECT_GT(sweep.whole, 0u) << listdamages::Summary(sweep);  // the texts and the white space
+    EXPECT_TRUE(sweep.changed.empty()) << listdamages::Summary(sweep);
+    std::printf("%s\n", listdamages::Summary(sweep).c_str());
 }
 
 // A file not read in full that cannot be replaced (read-only, or held open by another program

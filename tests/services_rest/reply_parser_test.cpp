@@ -41,6 +41,13 @@ TEST(TrackInfo, StartsEmptyWithBothFlagsFalse) {
     track->~TrackInfo();
 }
 
+// " a0='' a1='' ...": more attributes on one element than any reply carries.
+std::string ManyAttributes() {
+    std::string text;
+    for (int i = 0; i < 50000; ++i) text += " a" + std::to_string(i) + "=''";
+    return text;
+}
+
 struct TrackListCase {
     const char* label;
     std::string xml;       // empty: no reply file
@@ -71,6 +78,8 @@ TEST(TrackListReply, Cases) {
          true, {{L"5", L"\x6674\x5929 & \xD83D\xDE00", L"", L"", L"", L""}}},
         {"an error reply gives no tracks", head + "<rsp stat=\"fail\"><err code=\"1\" msg=\"m\"/></rsp>", false, {}},
         {"malformed XML", head + "<rsp><Track><TrackID>1</TrackID></rsp>", false, {}},
+        {"a track of more attributes than any reply carries, refused unparsed",
+         head + "<rsp stat=\"ok\"><Track" + ManyAttributes() + "><TrackID>1</TrackID></Track></rsp>", false, {}},
         {"no reply file", "", false, {}},
     };
     for (const TrackListCase& c : cases) {
@@ -129,6 +138,9 @@ TEST(PlayUrlReply, Cases) {
         {"a reply without URL keeps the url", head + "<rsp stat=\"fail\"><err code=\"201\" msg=\"x\"/></rsp>", true,
          L"previous"},
         {"malformed XML", head + "<rsp><Track><AuditionUrl>http://h/x</Track>", false, L"previous"},
+        {"a reply of more attributes than any reply carries, refused unparsed",
+         head + "<rsp" + ManyAttributes() + "><Track><AuditionUrl>http://h/x</AuditionUrl></Track></rsp>", false,
+         L"previous"},
         {"no root element", head, false, L"previous"},
         {"no reply file", "", false, L"previous"},
     };

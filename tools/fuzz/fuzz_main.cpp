@@ -592,7 +592,7 @@ void FuzzXmlNesting(const GuardedInput& input) {
     const std::string text(reinterpret_cast<const char*>(input.bytes()), input.size());
     const std::string padded = text + std::string(kXmlTextPadding, '\0');
     for (TiXmlEncoding encoding : {TIXML_ENCODING_UTF8, TIXML_ENCODING_LEGACY, TIXML_ENCODING_UNKNOWN}) {
-        const XmlTextWalk walk = WalkXmlText(padded.c_str(), text.size(), encoding, 1 << 30);
+        const XmlTextWalk walk = WalkXmlText(padded.c_str(), text.size(), encoding, 1 << 30, 1 << 30);
         // The parser itself, on this program's large stack (however deep the text nests).
         TiXmlDocument document;
         const char* result = document.Parse(padded.c_str(), nullptr, encoding);
