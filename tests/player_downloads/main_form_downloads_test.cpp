@@ -353,7 +353,9 @@ TEST_F(MainDownloadsTest, ADownloadWhoseFolderGoesOrCannotBeWrittenSaysSoAndACli
         ::DeleteFileW(DataFile(L"Dmanage").c_str());
         standin::SetTrackFile("1002", size, {}, "slow=10000");  // 40 s
         const std::wstring part = Target(L"A") + L"_0";
-        if (!c.folderGoes) ASSERT_TRUE(::CreateDirectoryW(part.c_str(), nullptr));
+        if (!c.folderGoes) {
+            ASSERT_TRUE(::CreateDirectoryW(part.c_str(), nullptr));
+        }
         Open();
         ShowDownloads();
         DownloadPlaying(0);
@@ -393,6 +395,8 @@ TEST_F(MainDownloadsTest, ADownloadWhoseFolderGoesOrCannotBeWrittenSaysSoAndACli
         }
         standin::SetTrackFile("1002", 0, {}, "");
         ClickIcon(0, VelaUI::kRowStatusIcon);
+        EXPECT_NE(RowText(0, 3), c.why);  // what it said of the last run is over
+        EXPECT_NE(RowText(0, 5), kDownloadFailed);
         ASSERT_TRUE(WaitStatus(0, L"complete", 15000)) << testfiles::Narrow(RowText(0, 3));
         EXPECT_TRUE(PumpUntil([&] { return RowText(0, 3) == kDone && RowText(0, 5).empty(); }, kPeriodMs));
         EXPECT_TRUE(testfiles::ReadAll(Target(L"A")) == standin::TrackFileBytes("1002"));
