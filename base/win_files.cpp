@@ -87,6 +87,11 @@ bool MoveFileIntoPlace(const std::wstring& source, const std::wstring& target, b
     return MoveFileExW(source.c_str(), target.c_str(), flags) != FALSE;
 }
 
+bool FolderExists(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 bool CopyToFreeName(const std::wstring& path, const std::wstring& suffix, std::wstring* copy) {
     const unsigned kMostCopies = 100000;
     for (unsigned n = 1; n <= kMostCopies; ++n) {

@@ -44,5 +44,8 @@ bool KeepCopyUnderFreeName(const std::wstring& path, const std::wstring& suffix,
 // Whether the two files hold the same bytes; false when either cannot be read.
 bool SameFileBytes(const std::wstring& first, const std::wstring& second);
 
+// Whether a folder (not a file) is at path.
+bool FolderExists(const std::wstring& path);
+
 // The full path of a loaded module (null: the program's own file); empty when it cannot be had.
 std::wstring ModuleFilePath(HMODULE module = nullptr);

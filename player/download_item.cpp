@@ -185,7 +185,8 @@ std::vector<std::wstring> DownloadFilesInFolder(const std::wstring& folder, cons
 }
 
 std::wstring ChooseDownloadName(const DownloadItem& item, const std::vector<const DownloadItem*>& others,
-                                const std::wstring& folder, const std::vector<std::wstring>& filesInFolder) {
+                                const std::wstring& folder, const std::vector<std::wstring>& filesInFolder,
+                                const std::vector<const DownloadItem*>& writing) {
     // An item without a kept name that is not new comes from an older list: it may have run
     // under its track's name. A new item leaves that name to it; two such items are equals.
     auto fromOlderList = [](const DownloadItem& i) {
@@ -195,7 +196,12 @@ std::wstring ChooseDownloadName(const DownloadItem& item, const std::vector<cons
     auto holds = [&](const DownloadItem& other, const std::wstring& name) {
         return !other.FileName.empty() && SameFolder(other.FilePath, folder) && SameFileName(other.FileName, name);
     };
-    auto heldByAnotherTrack = [&](const std::wstring& name) {
+    // Another item holds the name: one that may still write it, whatever its track, or one of
+    // another track.
+    auto heldByAnother = [&](const std::wstring& name) {
+        for (const DownloadItem* writer : writing) {
+            if (writer != nullptr && writer != &item && holds(*writer, name)) return true;
+        }
         for (const DownloadItem* other : others) {
             if (other == nullptr || other->TrackID == item.TrackID) continue;
             if (!other->FileName.empty()) {
@@ -208,7 +214,7 @@ std::wstring ChooseDownloadName(const DownloadItem& item, const std::vector<cons
         return false;
     };
     if (!item.FileName.empty() && SameFolder(item.FilePath, folder) && IsKeptNameUsable(item.FileName, folder) &&
-        !heldByAnotherTrack(item.FileName)) {
+        !heldByAnother(item.FileName)) {
         return item.FileName;
     }
     // A name given afresh: what the folder holds under it is not this item's, unless an item of
@@ -225,7 +231,7 @@ std::wstring ChooseDownloadName(const DownloadItem& item, const std::vector<cons
         }
         return false;
     };
-    auto taken = [&](const std::wstring& name) { return heldByAnotherTrack(name) || onDisk(name); };
+    auto taken = [&](const std::wstring& name) { return heldByAnother(name) || onDisk(name); };
     std::wstring name = DownloadFileName(item.TrackName, NameRoom(folder));
     for (unsigned n = 2; taken(name); ++n) name = NumberedName(item.TrackName, folder, n);
     return name;
@@ -250,17 +256,19 @@ DownloadOutcome RefreshDownloadItem(DownloadItem& item, const CDownloadThread& t
     thread.GetTotalBytes(total);
     const DownloadState state = thread.GetState();
     item.Progress = progress;
-    item.Speed = DownloadSpeedText(state == DownloadState::Failed ? 0 : speed);
+    item.Speed = DownloadSpeedText(speed);
     item.FileSize = DownloadSizeText(total);
     if (progress == kDownloadProgressDone) {
         item.Status = DownloadStatus::Complete;
         return DownloadOutcome::Completed;
     }
-    if (state == DownloadState::Failed) {
-        item.Status = DownloadStatus::Pause;
-        return DownloadOutcome::Failed;
-    }
-    return DownloadOutcome::Running;
+    if (state != DownloadState::Failed) return DownloadOutcome::Running;
+    item.Status = DownloadStatus::Pause;
+    item.Speed = kDownloadSpeedFailed;
+    const DownloadFailure failure = thread.GetFailure();
+    if (failure == DownloadFailure::FolderMissing) item.Progress = kDownloadProgressFolderMissing;
+    if (failure == DownloadFailure::CannotWrite) item.Progress = kDownloadProgressCannotWrite;
+    return DownloadOutcome::Failed;
 }
 
 namespace {
@@ -308,8 +316,16 @@ void SettleReadBackItem(DownloadItem& item) {
 }
 
 void ShowDownloadStill(DownloadItem& item) {
-    if (item.Speed != kDownloadSpeedNotStarted && item.Speed != kDownloadSpeedStartFailed) {
+    if (item.Speed != kDownloadSpeedNotStarted && item.Speed != kDownloadSpeedStartFailed &&
+        item.Speed != kDownloadSpeedFailed) {
         item.Speed = DownloadSpeedText(0);
+    }
+}
+
+void ShowDownloadStarted(DownloadItem& item) {
+    if (item.Speed == kDownloadSpeedStartFailed || item.Speed == kDownloadSpeedFailed) item.Speed = DownloadSpeedText(0);
+    if (item.Progress == kDownloadProgressFolderMissing || item.Progress == kDownloadProgressCannotWrite) {
+        item.Progress = L"0%";
     }
 }
 

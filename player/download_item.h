@@ -15,7 +15,7 @@ namespace VelaUI {
 namespace DownloadStatus {
 constexpr wchar_t Readying[] = L"readying";        // added, waits for a free place
 constexpr wchar_t Downloading[] = L"downloading";  // its download thread runs
-constexpr wchar_t Pause[] = L"pause";              // stopped by the user, or failed: resumable
+constexpr wchar_t Pause[] = L"pause";              // stopped by the user, or failed once it ran: resumable
 constexpr wchar_t Waiting[] = L"waiting";          // asked to start without a free place; read back
 constexpr wchar_t Complete[] = L"complete";        // finished
 // Its last start ended without a download (the service gave no address, or the download could
@@ -29,6 +29,11 @@ constexpr wchar_t kDownloadProgressReady[] = L"\u51C6\u5907\u4E2D";  // "准备�
 constexpr wchar_t kDownloadSpeedNotStarted[] = L"\u672A\u5F00\u59CB";  // "未开始"
 constexpr wchar_t kDownloadProgressDone[] = L"\u5DF2\u5B8C\u6210";   // "已完成"
 constexpr wchar_t kDownloadSpeedStartFailed[] = L"\u542F\u52A8\u5931\u8D25";  // "启动失败"
+// A download that failed once it ran says so in the speed column, and, where its file is not
+// there to hold a percentage, why in the progress column.
+constexpr wchar_t kDownloadSpeedFailed[] = L"\u4E0B\u8F7D\u5931\u8D25";                    // "下载失败"
+constexpr wchar_t kDownloadProgressFolderMissing[] = L"\u76EE\u5F55\u4E0D\u5B58\u5728";      // "目录不存在"
+constexpr wchar_t kDownloadProgressCannotWrite[] = L"\u76EE\u5F55\u65E0\u6CD5\u5199\u5165";  // "目录无法写入"
 
 struct DownloadItem {
     std::wstring TrackID;     // the ProductID of the download-URL request
@@ -78,14 +83,18 @@ std::wstring RequestDownloadUrl(const std::wstring& trackId);
 // track's name (DownloadFileName, cut so that the target's path and the downloader's work files
 // beside it stay within MAX_PATH), or, when that is taken, "<name> (2).mp3", "<name> (3).mp3",
 // ..., the first that is free. A name is taken when another item of another TrackID holds it in
-// that folder (two items of different tracks never share a target and so a part file), when
+// that folder (two items of different tracks never share a target and so a part file), when an
+// item that may still write its file holds it there, whatever its track (writing: the items
+// whose start or download runs, also those deleted meanwhile, which others need not hold), when
 // what the folder holds has it (filesInFolder: names found there, see DownloadFilesInFolder: a
 // file of that name, or a part of an unfinished one) unless an item of the same track holds the
 // name, and, for a new ("readying") item, when an item of an older list, which may have run
 // before names were kept, would take it as its track's name. So a download given a name afresh
-// never continues from bytes it cannot tell for its own nor replaces a file it did not make.
+// never continues from bytes it cannot tell for its own nor replaces a file it did not make, and
+// no two downloads write one file.
 std::wstring ChooseDownloadName(const DownloadItem& item, const std::vector<const DownloadItem*>& others,
-                                const std::wstring& folder, const std::vector<std::wstring>& filesInFolder = {});
+                                const std::wstring& folder, const std::vector<std::wstring>& filesInFolder = {},
+                                const std::vector<const DownloadItem*>& writing = {});
 
 // The names of the files in folder that begin as every name ChooseDownloadName may give the
 // track there does (a numbered name of a long title is cut shorter than its plain name): those
@@ -110,8 +119,13 @@ bool IsDownloadedFileWhole(const DownloadItem& item);
 void SettleReadBackItem(DownloadItem& item);
 
 // A download that does not run shows that nothing moves: the speed "0KB/s" once it has run; one
-// that never ran keeps "未开始", and one whose last start failed keeps saying so.
+// that never ran keeps "未开始", and one whose last start or download failed keeps saying so.
 void ShowDownloadStill(DownloadItem& item);
+
+// A download that starts says no more that its last start or download failed: the speed
+// "0KB/s", and a progress that told why the file was not there "0%". Other texts stay until
+// the monitor's first look.
+void ShowDownloadStarted(DownloadItem& item);
 
 // What one look of the monitor found a running download doing.
 enum class DownloadOutcome {
@@ -121,7 +135,8 @@ enum class DownloadOutcome {
 };
 
 // Takes the thread's progress, speed and size into the item's Progress, Speed and FileSize and
-// tells whether the download still runs. The caller stops and releases the thread of a
+// tells whether the download still runs. A failed download shows "下载失败" for its speed and,
+// when its folder is gone or cannot be written, that cause instead of a percentage. The caller stops and releases the thread of a
 // finished or failed item and frees its place.
 DownloadOutcome RefreshDownloadItem(DownloadItem& item, const CDownloadThread& thread);
 

@@ -58,6 +58,13 @@ VelaMainForm::DownloadEntry* VelaMainForm::FindDownload(unsigned key) {
     return nullptr;
 }
 
+void VelaMainForm::ForgetEndingDownload(unsigned key) {
+    SharedGuard guard(m_sharedLock);
+    m_endingDownloads.erase(std::remove_if(m_endingDownloads.begin(), m_endingDownloads.end(),
+                                           [key](const DownloadEntry& entry) { return entry.key == key; }),
+                            m_endingDownloads.end());
+}
+
 int VelaMainForm::RunningDownloadsLocked() const {
     int running = 0;
     for (const DownloadEntry& entry : m_downloads) {
@@ -146,13 +153,18 @@ VelaMainForm::StartResult VelaMainForm::StartDownload(unsigned key, const TrackI
         if (entry == nullptr || entry->thread || entry->starting) return StartResult::Skipped;
         if (RunningDownloadsLocked() >= m_settings.downloadLimit) return StartResult::NoPlace;
         entry->starting = true;
-        // The item keeps its file across pauses and restarts; no other track's item gets it, and
-        // a new item does not take over a file or part that the folder already holds.
+        // The item keeps its file across pauses and restarts; no other track's item gets it, nor
+        // any item that may still write it (a deleted one's too), and a new item does not take
+        // over a file or part that the folder already holds.
         std::vector<const DownloadItem*> others;
+        std::vector<const DownloadItem*> writing;
         for (const DownloadEntry& other : m_downloads) {
-            if (&other != entry) others.push_back(&other.item);
+            if (&other == entry) continue;
+            others.push_back(&other.item);
+            if (other.thread || other.starting) writing.push_back(&other.item);
         }
-        entry->item.FileName = ChooseDownloadName(entry->item, others, folder, filesInFolder);
+        for (const DownloadEntry& ending : m_endingDownloads) writing.push_back(&ending.item);
+        entry->item.FileName = ChooseDownloadName(entry->item, others, folder, filesInFolder, writing);
         entry->item.FilePath = folder;
         item = entry->item;
     }
@@ -175,6 +187,7 @@ VelaMainForm::StartResult VelaMainForm::StartDownload(unsigned key, const TrackI
             if (thread) {
                 entry->thread = thread;
                 entry->item.Status = DownloadStatus::Downloading;
+                ShowDownloadStarted(entry->item);
                 entry->failedStarts = 0;
                 result = StartResult::Started;
             } else {
@@ -187,7 +200,11 @@ VelaMainForm::StartResult VelaMainForm::StartDownload(unsigned key, const TrackI
             }
         }
     }
-    if (thread && result != StartResult::Started) thread->Stop();  // deleted meanwhile: its place is free
+    if (result == StartResult::Skipped) {
+        // Deleted meanwhile: its place is free, and its file's name once its thread has ended.
+        if (thread) thread->Stop();
+        ForgetEndingDownload(key);
+    }
     if (result == StartResult::Started && record != nullptr) *record = started;
     return result;
 }
@@ -408,11 +425,20 @@ void VelaMainForm::OnDownloadStatusClick(int row) {
 void VelaMainForm::DeleteDownload(int row) {
     m_downloadMonitorOn = false;
     std::shared_ptr<CDownloadThread> thread;
+    unsigned key = 0;
     bool removed = false;
     {
         SharedGuard guard(m_sharedLock);
         if (row < static_cast<int>(m_downloads.size())) {
             DownloadEntry& entry = m_downloads[static_cast<size_t>(row)];
+            key = entry.key;
+            // Its start (which forgets it when it ends) or its thread may still write its file.
+            if (entry.starting || entry.thread) {
+                DownloadEntry ending;
+                ending.key = key;
+                ending.item = entry.item;
+                m_endingDownloads.push_back(std::move(ending));
+            }
             thread = std::move(entry.thread);
             m_downloads.erase(m_downloads.begin() + row);
             removed = true;
@@ -423,7 +449,10 @@ void VelaMainForm::DeleteDownload(int row) {
     }
     m_downloadMonitorOn = true;
     // The file, whole or in parts, stays on disk.
-    if (thread) thread->Stop();
+    if (thread) {
+        thread->Stop();
+        ForgetEndingDownload(key);
+    }
 }
 
 // ---- The monitor -----------------------------------------------------------------------------

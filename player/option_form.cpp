@@ -11,6 +11,7 @@
 #include "main_messages.h"
 #include "player_startup.h"
 #include "settings_file.h"
+#include "win_files.h"
 
 namespace VelaUI {
 
@@ -20,11 +21,6 @@ const wchar_t* const kAutoRunValue = L"VelMusic";
 namespace {
 
 const UINT kOptionsLayout = 213;
-
-bool FolderExists(const std::wstring& path) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
 
 // A whole decimal number of the text; false for anything else (empty, letters, signs).
 bool ParseCount(const std::wstring& text, int& value) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "local_helpers.h"
+#include "win_files.h"
 
 namespace VelaUI {
 
@@ -38,11 +39,6 @@ std::wstring DefaultText() {
         text += std::wstring(d.key->key) + L"=" + d.value + L"\r\n";
     }
     return text;
-}
-
-bool FolderExists(const std::wstring& path) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 }  // namespace

@@ -352,6 +352,8 @@ private:
     // Writes where a started download goes into a track record and marks it downloading.
     static void NoteDownloadIn(TrackInfo& target, const TrackInfo& record);
     DownloadEntry* FindDownload(unsigned key);
+    // A deleted entry's start or thread has ended: its file's name is free again.
+    void ForgetEndingDownload(unsigned key);
     int RunningDownloadsLocked() const;
     // The track's item that is not complete, or null.
     const DownloadEntry* UnfinishedDownloadLocked(const std::wstring& trackId) const;
@@ -576,6 +578,9 @@ private:
     // The download list (under m_sharedLock); row i of "ListDownloadManage" shows entry i.
     std::vector<DownloadEntry> m_downloads;
     unsigned m_nextDownloadKey = 1;
+    // Entries deleted while their start asked for the URL or their thread ran: until nothing of
+    // theirs can write any more, no other item is given their file's name (under m_sharedLock).
+    std::vector<DownloadEntry> m_endingDownloads;
     bool m_downloadListUnread = false;  // "Dmanage" not read in full: set aside before replaced
     std::shared_ptr<CWebBrowserBase> m_browser;
     std::shared_ptr<CClientThread> m_clientThread;

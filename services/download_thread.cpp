@@ -1,5 +1,7 @@
 #include "download_thread.h"
 
+#include "win_files.h"
+
 std::wstring FormatDownloadProgress(bool completed, unsigned downloaded, unsigned total) {
     if (completed) return L"\u5DF2\u5B8C\u6210";  // "已完成"
     if (total == 0) return L"0%";
@@ -17,8 +19,10 @@ bool CDownloadThread::Start(TrackInfo track) {
         CSectionGuard hold(m_downloadLock);
         m_download.reset(new CHttpDownload());
     }
+    m_failure.store(DownloadFailure::None);
     m_state.store(DownloadState::Running);
     if (CVelaThread::Start()) return true;
+    m_failure.store(DownloadFailure::Transfer);
     m_state.store(DownloadState::Failed);
     return false;
 }
@@ -31,6 +35,7 @@ unsigned CDownloadThread::Run() {
     if (!target.empty() && target.back() != L'\\' && target.back() != L'/') target += L'\\';
     target += name;
     bool done = false;
+    bool filesFailed = false;
     if (!url.empty() && !name.empty()) {
         CHttpDownload* download;
         {
@@ -40,6 +45,12 @@ unsigned CDownloadThread::Run() {
         // Stop deletes the downloader only after this thread ended.
         int fileSize = 0;
         done = download && download->HttpDownload(url, target, fileSize, std::string(), 0, 1);
+        filesFailed = !done && download && download->FilesFailed();
+    }
+    if (!done) {
+        DownloadFailure failure = DownloadFailure::Transfer;
+        if (filesFailed) failure = FolderExists(folder) ? DownloadFailure::CannotWrite : DownloadFailure::FolderMissing;
+        m_failure.store(failure);
     }
     m_state.store(done ? DownloadState::Completed : DownloadState::Failed);
     return 0;

@@ -20,6 +20,14 @@ enum class DownloadState {
     Failed      // the thread ended without the whole file (error or stop); part files stay
 };
 
+// Why a download failed.
+enum class DownloadFailure {
+    None,           // it did not fail (yet)
+    Transfer,       // the bytes did not come: no address, the network, the server, or a stop
+    FolderMissing,  // the download folder is not there (any more)
+    CannotWrite     // the folder is there, but the file could not be written in it
+};
+
 // The progress text of a download: "已完成" once completed; otherwise "0%" while the size is
 // unknown, else the percentage downloaded plus one, at most 100, followed by "%".
 std::wstring FormatDownloadProgress(bool completed, unsigned downloaded, unsigned total);
@@ -41,10 +49,13 @@ public:
     bool GetTotalBytes(unsigned& bytes) const;
     bool GetProgressText(std::wstring& text) const;
     DownloadState GetState() const { return m_state.load(); }
+    // Set before the state turns Failed.
+    DownloadFailure GetFailure() const { return m_failure.load(); }
 
 private:
     TrackInfo m_track;
     mutable CSectionLock m_downloadLock;  // guards the downloader pointer against Stop
     std::unique_ptr<CHttpDownload> m_download;
     std::atomic<DownloadState> m_state{DownloadState::Idle};
+    std::atomic<DownloadFailure> m_failure{DownloadFailure::None};
 };

@@ -37,6 +37,9 @@ public:
     bool GetSpeed(int& kilobytesPerSecond) const;
     bool GetDownloadedBytes(int& bytes) const;
     int GetFileSize() const { return m_get->GetFileSize(); }
+    // Whether the download failed because its files could not be written or their folder went
+    // away (not for want of the server's bytes).
+    bool FilesFailed() const { return m_get->FilesFailed(); }
 
 private:
     bool Download(const std::string& utf8Url, const std::wstring& targetPath, int& fileSize,

@@ -180,6 +180,24 @@ void SayRangeAlreadyComplete() {
     }
 }
 
+// The folder of a target path ("" when the path names none); a drive's root keeps its separator.
+std::wstring FolderOf(const std::wstring& targetPath) {
+    const size_t separator = targetPath.find_last_of(L"\\/");
+    if (separator == std::wstring::npos) return std::wstring();
+    std::wstring folder = targetPath.substr(0, separator);
+    if (folder.empty() || (folder.size() == 2 && folder[1] == L':')) folder = targetPath.substr(0, separator + 1);
+    return folder;
+}
+
+// Whether the folder is certainly not there. A look that fails otherwise (a share that does not
+// answer for a moment, say) does not count as its loss: the writes tell whether it is.
+bool FolderIsGone(const std::wstring& folder) {
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 }  // namespace
 
 bool ParseHttpReplyHead(const std::string& head, HttpReplyHead& out) {
@@ -239,6 +257,7 @@ bool CHttpGet::Download(const HttpTarget& url, const std::wstring& targetPath, i
     m_fileSize.store(0);
     m_downloadedBytes.store(0);
     m_speed.store(0);
+    m_filesFailed.store(false);
     bool rangesHonoured = false;
     if (!Probe(url, route, rangesHonoured)) return false;
     fileSize = m_fileSize.load();
@@ -254,7 +273,10 @@ bool CHttpGet::WriteEmptyTarget(const std::wstring& targetPath, int threadCount)
     // Parts an earlier attempt left for this target hold nothing of it.
     {
         CDownloadFile target;
-        if (!target.Create(targetPath)) return false;
+        if (!target.Create(targetPath)) {
+            FailFiles();
+            return false;
+        }
     }
     for (int i = 0; i < threadCount && i < kMaxThreads; ++i) {
         const std::wstring part = PartFileName(targetPath, i);
@@ -367,6 +389,7 @@ bool CHttpGet::DownloadSegments(const HttpTarget& url, const std::wstring& targe
         m_wholePath = targetPath + L"_join";
         m_wholeIntact.store(m_whole.Create(m_wholePath) && m_whole.TruncateAt(fileSize));
     }
+    m_targetFolder = FolderOf(targetPath);
     std::vector<HANDLE> threads;
     for (HttpGetSegment& segment : m_segments) {
         uintptr_t thread = _beginthreadex(nullptr, 0, &CHttpGet::SegmentThreadProc, &segment, 0, nullptr);
@@ -374,10 +397,16 @@ bool CHttpGet::DownloadSegments(const HttpTarget& url, const std::wstring& targe
     }
     WaitForSegmentThreads(threads);
     for (HANDLE thread : threads) CloseHandle(thread);
-    bool done = m_completedSegments.load() == threadCount && m_running.load() && JoinParts(targetPath);
+    // Every byte came: what fails now is the files'.
+    bool done = m_completedSegments.load() == threadCount && m_running.load();
+    if (done && !JoinParts(targetPath)) {
+        FailFiles();
+        done = false;
+    }
     m_whole.Close();
     if (!m_wholePath.empty()) DeleteFileW(m_wholePath.c_str());  // gone already when it became the target
     m_wholePath.clear();
+    m_targetFolder.clear();
     m_segments.clear();
     return done;
 }
@@ -396,6 +425,7 @@ void CHttpGet::WaitForSegmentThreads(const std::vector<HANDLE>& threads) {
                 break;
             }
             MeasureSpeed(lastTick, lastReceived);
+            WatchTargetFolder();
         }
     }
 }
@@ -411,6 +441,15 @@ void CHttpGet::MeasureSpeed(DWORD& lastTick, unsigned& lastReceived) {
     lastReceived = received;
 }
 
+void CHttpGet::WatchTargetFolder() {
+    if (!m_targetFolder.empty() && m_running.load() && FolderIsGone(m_targetFolder)) FailFiles();
+}
+
+void CHttpGet::FailFiles() {
+    m_filesFailed.store(true);
+    m_running.store(false);
+}
+
 unsigned __stdcall CHttpGet::SegmentThreadProc(void* segment) {
     HttpGetSegment& range = *static_cast<HttpGetSegment*>(segment);
     if (range.owner->RunSegment(range)) range.owner->m_completedSegments.fetch_add(1);
@@ -424,19 +463,36 @@ bool CHttpGet::RunSegment(HttpGetSegment& segment) {
     long long held = PartFileSize(segment.partPath);
     if (held > length) held = 0;  // left by a download of another size or split: start afresh
     AddDownloaded(held);
-
-    Route route;
-    route.useProxy = segment.useProxy;
-    route.proxyHost = segment.proxyHost;
-    route.proxyPort = segment.proxyPort;
-    const HttpTarget target{segment.host, segment.port, segment.directory, segment.file};
     if (held == length) {
         // A complete part from an earlier attempt needs no request.
         SayRangeAlreadyComplete();
         CopyHeldToWhole(segment, held);
         return true;
     }
+    if (!m_running.load()) return false;
+    // A part that cannot be written is known before its bytes are asked for; one that this
+    // attempt made goes again when no byte came into it.
+    const bool partWasThere = PartFileExists(segment.partPath);
     CDownloadFile part;
+    if (!OpenPartFile(segment.partPath, part)) {
+        FailFiles();
+        return false;
+    }
+    const bool done = FetchRest(segment, part, held);
+    if (!done && !partWasThere && PartFileSize(segment.partPath) == 0) {
+        part.Close();
+        DeleteFileW(segment.partPath.c_str());
+    }
+    return done;
+}
+
+bool CHttpGet::FetchRest(HttpGetSegment& segment, CDownloadFile& part, long long held) {
+    const long long length = segment.end - segment.begin;
+    Route route;
+    route.useProxy = segment.useProxy;
+    route.proxyHost = segment.proxyHost;
+    route.proxyPort = segment.proxyPort;
+    const HttpTarget target{segment.host, segment.port, segment.directory, segment.file};
     bool copiedHeld = false;
     // A server may answer with less than the rest of the file; then the next request goes on
     // from there.
@@ -457,7 +513,10 @@ bool CHttpGet::RunSegment(HttpGetSegment& segment) {
             AddDownloaded(-held);
             held = 0;
         }
-        if ((!part.IsOpen() && !OpenPartFile(segment.partPath, part)) || !part.TruncateAt(held)) return false;
+        if (!part.TruncateAt(held)) {
+            FailFiles();
+            return false;
+        }
         if (held > 0 && !copiedHeld) CopyHeldToWhole(segment, held);
         copiedHeld = true;
         const long long wanted = std::min(length - held, body.length);
@@ -495,7 +554,10 @@ bool CHttpGet::ReceiveRange(CDownloadSocket& socket, CDownloadFile& part, std::s
                             long long wholeOffset) {
     long long first = std::min<long long>(needed, static_cast<long long>(bodyStart.size()));
     if (first > 0) {
-        if (!part.Write(bodyStart.data(), static_cast<DWORD>(first))) return false;
+        if (!part.Write(bodyStart.data(), static_cast<DWORD>(first))) {
+            FailFiles();
+            return false;
+        }
         WriteToWhole(bodyStart.data(), static_cast<DWORD>(first), wholeOffset);
         wholeOffset += first;
         needed -= first;
@@ -510,7 +572,10 @@ bool CHttpGet::ReceiveRange(CDownloadSocket& socket, CDownloadFile& part, std::s
                                                     static_cast<int>(std::min<long long>(needed, kReceiveBlock)),
                                                     m_receiveTimeoutMs, received);
         if (result != ReceiveResult::Data) return false;  // cut short, silent, failed or stopped
-        if (!part.Write(block.data(), static_cast<DWORD>(received))) return false;
+        if (!part.Write(block.data(), static_cast<DWORD>(received))) {
+            FailFiles();
+            return false;
+        }
         WriteToWhole(block.data(), static_cast<DWORD>(received), wholeOffset);
         wholeOffset += received;
         needed -= received;

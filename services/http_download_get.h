@@ -81,6 +81,11 @@ public:
     // Ends the download soon: connects, receives and range threads give up. Final for this object.
     void Stop() { m_running.store(false); }
 
+    // Whether the download failed because its bytes had nowhere to go: a part, the whole file or
+    // the target could not be created or written, or the target's folder went away while the
+    // ranges came. Such a failure ends the download at once, every range with it.
+    bool FilesFailed() const { return m_filesFailed.load(); }
+
     int GetFileSize() const { return m_fileSize.load(); }
     int GetSpeed() const { return m_speed.load(); }
     // Bytes of the file held in part files, including those an earlier attempt left.
@@ -104,6 +109,11 @@ private:
                           int threadCount);
     void WaitForSegmentThreads(const std::vector<HANDLE>& threads);
     void MeasureSpeed(DWORD& lastTick, unsigned& lastReceived);
+    // The target's folder may be deleted or moved from outside while the parts are open, where
+    // the file system lets the writes go on into files that no path reaches any more: the
+    // download fails as soon as that is seen.
+    void WatchTargetFolder();
+    void FailFiles();
 
     SOCKET ConnectDirect(const std::string& host, int port);
     SOCKET ConnectViaProxy(const Route& route, const std::string& host, int port);
@@ -117,6 +127,9 @@ private:
 
     static unsigned __stdcall SegmentThreadProc(void* segment);
     bool RunSegment(HttpGetSegment& segment);
+    // Asks for the range's bytes from held on into its open part, again as long as the server
+    // answers with less than the rest.
+    bool FetchRest(HttpGetSegment& segment, CDownloadFile& part, long long held);
     // Receives needed bytes into the part and, while the whole file is kept, at wholeOffset on.
     bool ReceiveRange(CDownloadSocket& socket, CDownloadFile& part, std::string bodyStart, long long needed,
                       long long wholeOffset);
@@ -130,6 +143,8 @@ private:
 
     DWORD m_receiveTimeoutMs;
     std::atomic<bool> m_running{true};
+    std::atomic<bool> m_filesFailed{false};
+    std::wstring m_targetFolder;  // the folder the parts are in, while the ranges come
     std::atomic<int> m_fileSize{0};
     std::atomic<int> m_speed{0};
     std::atomic<int> m_downloadedBytes{0};

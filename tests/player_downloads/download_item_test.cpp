@@ -340,13 +340,15 @@ TEST(IsDownloadedFileWhole, OnlyAFinishedFileInItsKeptPlace) {
 }
 
 // Read back "waiting", an item whose file is whole is complete and shows so; any other shows
-// that nothing moves, unless it never ran or its last start failed, which it keeps saying.
+// that nothing moves, unless it never ran or its last start or download failed, which it keeps
+// saying.
 TEST(SettleReadBackItem, WholeFilesAreCompleteTheRestStandsStill) {
     const std::wstring folder = testfiles::FreshDir(L"dlsettle");
     ASSERT_TRUE(testfiles::WriteAll(folder + L"\\A.mp3", std::string(4096, 'a')));
     const std::wstring done = L"\u5DF2\u5B8C\u6210";
     const std::wstring notStarted = L"\u672A\u5F00\u59CB";
     const std::wstring startFailed = L"\u542F\u52A8\u5931\u8D25";  // "启动失败"
+    const std::wstring downloadFailed = L"\u4E0B\u8F7D\u5931\u8D25";  // "下载失败"
     const struct {
         const char* what;
         const wchar_t* file;
@@ -357,6 +359,7 @@ TEST(SettleReadBackItem, WholeFilesAreCompleteTheRestStandsStill) {
         {"its file is not", L"B.mp3", L"35KB/s", L"waiting", L"41%", L"0KB/s"},
         {"it never ran", L"", notStarted, L"waiting", L"41%", notStarted},
         {"its last start failed", L"", startFailed, L"waiting", L"41%", startFailed},
+        {"its last download failed", L"B.mp3", downloadFailed, L"waiting", L"41%", downloadFailed},
     };
     for (const auto& c : cases) {
         DownloadItem item = Named(L"1", L"A", L"waiting", folder.c_str(), c.file);

@@ -138,8 +138,9 @@ TEST_F(DownloadRuns, ARunningDownloadShowsProgressAndResumesAfterAPause) {
 }
 
 // A download that breaks off after it started is noticed: the item stops running and can be
-// resumed ("pause"), its texts as far as they got. So is one whose folder is gone (a removed
-// drive): its file cannot be made.
+// resumed ("pause"), its texts as far as they got, and says that it failed ("下载失败"). So is
+// one whose folder is gone (a removed drive): its file cannot be made, and instead of a
+// percentage of a file that is not there the row says why ("目录不存在").
 TEST_F(DownloadRuns, AFailedDownloadStopsRunningAndIsResumable) {
     const struct {
         const char* what;
@@ -152,7 +153,7 @@ TEST_F(DownloadRuns, AFailedDownloadStopsRunningAndIsResumable) {
         {"refused at once", {}, "status=404", L"0KB", L"0%", false},
         {"refused after the probe", {""}, "status=500", L"195KB", L"1%", false},
         {"cut short", {""}, "cut=50000", L"195KB", nullptr, false},
-        {"folder gone", {}, "", L"195KB", L"1%", true},
+        {"folder gone", {}, "", L"195KB", L"\u76EE\u5F55\u4E0D\u5B58\u5728", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -167,7 +168,7 @@ TEST_F(DownloadRuns, AFailedDownloadStopsRunningAndIsResumable) {
             EXPECT_EQ(item.Progress, c.progress);
         }
         EXPECT_NE(item.Progress, L"\u5DF2\u5B8C\u6210");
-        EXPECT_EQ(item.Speed, L"0KB/s");
+        EXPECT_EQ(item.Speed, L"\u4E0B\u8F7D\u5931\u8D25");
         EXPECT_FALSE(testfiles::Exists(Target(item)));
         thread_.Stop();
         ::CreateDirectoryW(folder_.c_str(), nullptr);

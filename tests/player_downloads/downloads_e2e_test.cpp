@@ -6,8 +6,9 @@
 // own; downloads cut by the server resume to whole files; a download running at the close
 // resumes after a new start; an end of the session that the player outlives keeps the list and
 // its rows; an item kept from another download folder leaves the new folder's files alone; a
-// start that failed is tried again, by its icon and by itself; as the stand-in's request log, the
-// download folder and the rows' icons show.
+// start that failed is tried again, by its icon and by itself; a download whose folder went says
+// so and resumes once the folder is back; as the stand-in's request log, the download folder and
+// the rows' icons show.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -683,6 +684,59 @@ TEST(PlayerDownloadsE2E, AStartThatFailedIsTriedAgainByItsIconAndByItself) {
     ::PostMessageW(main, VelaUI::WM_TRAYMENU_EXIT, 0, 0);
     ASSERT_TRUE(again.WaitForExit(30000));
     for (const wchar_t* name : {L"Set.ini", L"PLDefault", L"Dmanage"}) ::DeleteFileW(DataFile(name).c_str());
+    testfiles::RemoveTree(folder);
+}
+
+// As a user found it: the download folder is deleted from outside while a download runs (here
+// moved away: its path is gone all the same). The row turns to the icon that starts the download
+// again as soon as that happens, and no more bytes go into the moved folder; the list kept at the
+// exit says that the download failed and why. Once the folder is back, after a new start, the
+// icon resumes the download from the part the folder kept, to a whole file.
+TEST(PlayerDownloadsE2E, ADownloadWhoseFolderWentSaysSoAndResumesOnceItIsBack) {
+    standin::Reset();
+    const std::wstring folder = testfiles::FreshDir(L"e2efoldergone");
+    const std::wstring aside = folder + L"-aside";
+    testfiles::RemoveTree(aside);
+    ::RemoveDirectoryW(aside.c_str());
+    SeedDataFolder({"1002"}, {L"Blue in Green"}, folder, 1, "b=1\r\n");
+    const size_t size = 400000;
+    standin::SetTrackFile("1002", size, {}, "slow=10000");  // 40 s
+    const std::wstring program = PrepareProgramFolder(L"foldergone") + L"VelaMusic.exe";
+
+    PlayerProcess player;
+    HWND main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartPlayer(player, program, main));
+    DownloadsView view(program, main);
+    view.ClickIcon(0, 6);
+    const std::wstring part = L"\\Blue in Green.mp3_0";
+    ASSERT_TRUE(WaitFor([&] { return testfiles::ReadAll(folder + part).size() > 10000; }, 10000));
+    ASSERT_TRUE(::MoveFileW(folder.c_str(), aside.c_str())) << ::GetLastError();
+    EXPECT_TRUE(WaitFor([&] { return view.IconShows(0, kStartIconGreen); }, 10000)) << "the download went on";
+    SaveScreenshot(ResultFile(L"player-downloads-folder-gone.bmp"));
+    const std::string kept = testfiles::ReadAll(aside + part);
+    EXPECT_LT(kept.size(), size);
+    ::PostMessageW(main, VelaUI::WM_TRAYMENU_EXIT, 0, 0);
+    ASSERT_TRUE(player.WaitForExit(30000));
+    std::vector<VelaUI::DownloadItem> saved;
+    ASSERT_TRUE(VelaUI::LoadDownloadItems(DataFile(L"Dmanage"), saved));
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].Progress, L"\u76EE\u5F55\u4E0D\u5B58\u5728");  // "目录不存在"
+    EXPECT_EQ(saved[0].Speed, L"\u4E0B\u8F7D\u5931\u8D25");            // "下载失败"
+    EXPECT_EQ(saved[0].FileName, L"Blue in Green.mp3");
+
+    ASSERT_TRUE(::MoveFileW(aside.c_str(), folder.c_str())) << ::GetLastError();
+    standin::SetTrackFile("1002", 0, {}, "");
+    PlayerProcess again;
+    ASSERT_NO_FATAL_FAILURE(StartPlayer(again, program, main));
+    DownloadsView shown(program, main);
+    shown.ClickIcon(0, 6);
+    std::string bytes;
+    EXPECT_TRUE(WaitForFile(folder + L"\\Blue in Green.mp3", 20000, &bytes));
+    EXPECT_TRUE(bytes == standin::TrackFileBytes("1002"));
+    EXPECT_TRUE(RangeAsked("1002", kept.size())) << "not resumed from the part the folder kept";
+    ::PostMessageW(main, VelaUI::WM_TRAYMENU_EXIT, 0, 0);
+    ASSERT_TRUE(again.WaitForExit(30000));
+    for (const wchar_t* name : {L"Set.ini", L"Dmanage"}) ::DeleteFileW(DataFile(name).c_str());
     testfiles::RemoveTree(folder);
 }
 

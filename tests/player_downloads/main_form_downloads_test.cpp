@@ -260,7 +260,10 @@ TEST_F(MainDownloadsTest, RowIconsPauseResumeWaitAndDelete) {
     EXPECT_EQ(RowIcon(1), kIconWaiting);
     EXPECT_EQ(form->GetRunningDownloads(), 1);
 
-    ASSERT_TRUE(PumpUntil([&] { return _wtoi(RowText(0, 3).c_str()) > 5; }, 3 * kPeriodMs));
+    // The row shows the progress kept in the list ("12%") until the monitor's first look: what
+    // the download holds is read from its part.
+    const std::wstring part = Target(L"Blue in Green") + L"_0";
+    ASSERT_TRUE(PumpUntil([&] { return testfiles::ReadAll(part).size() > 20000; }, 3 * kPeriodMs));
     ClickIcon(0, VelaUI::kRowStatusIcon);  // pause
     EXPECT_EQ(Status(0), L"pause");
     EXPECT_EQ(RowIcon(0), kIconPaused);
@@ -270,7 +273,6 @@ TEST_F(MainDownloadsTest, RowIconsPauseResumeWaitAndDelete) {
     Pump(kPeriodMs);
     EXPECT_EQ(RowText(0, 3), shown);
     EXPECT_EQ(RowText(0, 5), L"0KB/s");
-    const std::wstring part = Target(L"Blue in Green") + L"_0";
     const size_t partSize = testfiles::ReadAll(part).size();
     EXPECT_GT(partSize, 0u);
 
@@ -315,6 +317,122 @@ TEST_F(MainDownloadsTest, AFailedDownloadFreesItsPlaceAndCanBeResumed) {
     ClickIcon(0, VelaUI::kRowStatusIcon);
     ASSERT_TRUE(WaitStatus(0, L"complete", 15000));
     EXPECT_TRUE(testfiles::ReadAll(Target(L"So What")) == standin::TrackFileBytes("1003"));
+}
+
+// The download folder goes while a download runs (moved away: a deletion from outside does the
+// same to the path), or the folder is there but the download's file cannot be written in it (its
+// part's name is taken by a folder). The row says that the download failed and why, shows no
+// percentage of a file that is not there, and frees its place; the failure is noticed as it
+// happens, not after the file came: the moved part stops growing, and a file that cannot be
+// written is not asked for beyond the first look at its size. A click while the cause stays fails
+// the same way; once the cause is gone a click downloads the whole file, from the part the folder
+// kept when it came back.
+TEST_F(MainDownloadsTest, ADownloadWhoseFolderGoesOrCannotBeWrittenSaysSoAndAClickStartsItAgain) {
+    const wchar_t kDownloadFailed[] = L"\u4E0B\u8F7D\u5931\u8D25";  // "下载失败"
+    const wchar_t kFolderGone[] = L"\u76EE\u5F55\u4E0D\u5B58\u5728";  // "目录不存在"
+    const wchar_t kCannotWrite[] = L"\u76EE\u5F55\u65E0\u6CD5\u5199\u5165";  // "目录无法写入"
+    const size_t size = 400000;
+    const struct {
+        const char* what;
+        bool folderGoes;  // else the part's name is a folder from the start
+        const wchar_t* why;
+    } cases[] = {
+        {"the folder goes while the download runs", true, kFolderGone},
+        {"the folder cannot be written", false, kCannotWrite},
+    };
+    SeedPlayList({Track("1002", "A", "Miles")});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        standin::Reset();
+        testfiles::RemoveTree(folder_);
+        folder_ = testfiles::FreshDir(L"maindownloads");
+        const std::wstring aside = folder_ + L"-aside";
+        testfiles::RemoveTree(aside);
+        ::RemoveDirectoryW(aside.c_str());
+        WriteSettings("[Option]\r\nf=" + testfiles::Narrow(folder_) + "\r\ng=1\r\n[CloseSet]\r\nb=1\r\n");
+        ::DeleteFileW(DataFile(L"Dmanage").c_str());
+        standin::SetTrackFile("1002", size, {}, "slow=10000");  // 40 s
+        const std::wstring part = Target(L"A") + L"_0";
+        if (!c.folderGoes) {
+            ASSERT_TRUE(::CreateDirectoryW(part.c_str(), nullptr));
+        }
+        Open();
+        ShowDownloads();
+        DownloadPlaying(0);
+        std::string keptPart;
+        if (c.folderGoes) {
+            ASSERT_TRUE(PumpUntil([&] { return testfiles::ReadAll(part).size() > 10000; }, 3 * kPeriodMs));
+            ASSERT_TRUE(::MoveFileW(folder_.c_str(), aside.c_str())) << ::GetLastError();
+        }
+        ASSERT_TRUE(PumpUntil([&] { return Status(0) == L"pause" && RowText(0, 3) == c.why; }, 4 * kPeriodMs))
+            << testfiles::Narrow(Status(0)) << " " << testfiles::Narrow(RowText(0, 3));
+        EXPECT_EQ(RowText(0, 5), kDownloadFailed);
+        EXPECT_EQ(RowText(0, 4), L"390KB");
+        EXPECT_EQ(RowIcon(0), kIconPaused);
+        EXPECT_EQ(form->GetRunningDownloads(), 0);
+        if (c.folderGoes) {
+            keptPart = testfiles::ReadAll(aside + L"\\A.mp3_0");
+            EXPECT_LT(keptPart.size(), size) << "the download went on into the moved folder";
+            EXPECT_FALSE(testfiles::Exists(folder_));
+        } else {
+            EXPECT_EQ(standin::RequestsMatching("/trackfile/1002.mp3").size(), 1u)
+                << "the file was asked for although it could not be written";
+        }
+
+        // The cause stays: a click tries again, and fails the same way.
+        ClickIcon(0, VelaUI::kRowStatusIcon);
+        ASSERT_TRUE(PumpUntil([&] { return DownloadUrlRequests() == 2; }));
+        ASSERT_TRUE(PumpUntil([&] { return Status(0) == L"pause" && RowText(0, 3) == c.why; }, 4 * kPeriodMs))
+            << testfiles::Narrow(Status(0)) << " " << testfiles::Narrow(RowText(0, 3));
+        EXPECT_EQ(RowText(0, 5), kDownloadFailed);
+        EXPECT_EQ(RowIcon(0), kIconPaused);
+
+        // The cause is gone: a click downloads the whole file.
+        if (c.folderGoes) {
+            ASSERT_TRUE(::MoveFileW(aside.c_str(), folder_.c_str())) << ::GetLastError();
+        } else {
+            ASSERT_TRUE(::RemoveDirectoryW(part.c_str()));
+        }
+        standin::SetTrackFile("1002", 0, {}, "");
+        ClickIcon(0, VelaUI::kRowStatusIcon);
+        EXPECT_NE(RowText(0, 3), c.why);  // what it said of the last run is over
+        EXPECT_NE(RowText(0, 5), kDownloadFailed);
+        ASSERT_TRUE(WaitStatus(0, L"complete", 15000)) << testfiles::Narrow(RowText(0, 3));
+        EXPECT_TRUE(PumpUntil([&] { return RowText(0, 3) == kDone && RowText(0, 5).empty(); }, kPeriodMs));
+        EXPECT_TRUE(testfiles::ReadAll(Target(L"A")) == standin::TrackFileBytes("1002"));
+        if (c.folderGoes) {
+            const std::vector<std::string> ranged = standin::RequestsMatching("/trackfile/1002.mp3");
+            ASSERT_FALSE(ranged.empty());
+            EXPECT_NE(ranged.back().find("Range: bytes=" + std::to_string(keptPart.size())), std::string::npos)
+                << "not resumed from the part the folder kept";
+        }
+        CloseWith(WM_CLOSE);
+    }
+}
+
+// Limit 1: D runs, R waits. A pause of D gives R its place: the monitor's start of R chooses R's
+// file and asks for its URL, whose answer does not come. R is deleted meanwhile, and the track is
+// downloaded again at once: the new item gets a file of its own, as R's start may still write
+// its file once its answer comes; the new item's file comes whole.
+TEST_F(MainDownloadsTest, ADeletedItemWhoseStartStillAsksKeepsItsFileFromANewItemOfItsTrack) {
+    SeedPlayList({Track("1002", "D", "Miles"), Track("1003", "R", "Miles")});
+    standin::SetTrackFile("1002", 400000, {}, "slow=10000");
+    ASSERT_NO_FATAL_FAILURE(DownloadTheFirstTwoAtTheLimit());
+    ASSERT_NO_FATAL_FAILURE(FailDownloadUrls(1, "stall=0"));
+    ClickIcon(0, VelaUI::kRowStatusIcon);  // pause D: the monitor starts R
+    ASSERT_TRUE(PumpUntil([&] { return DownloadUrlRequests() == 2; }, 3 * kPeriodMs));
+    ASSERT_EQ(Items().size(), 2u);
+    const std::wstring deletedsName = Items()[1].FileName;
+    ASSERT_EQ(deletedsName, L"R.mp3");
+    ClickIcon(1, VelaUI::kRowDeleteIcon);
+    ASSERT_EQ(Items().size(), 1u);
+
+    DownloadPlaying(1);
+    ASSERT_EQ(Items().size(), 2u);
+    EXPECT_EQ(Items()[1].TrackID, L"1003");
+    EXPECT_NE(Items()[1].FileName, deletedsName) << "two items may write one file";
+    ASSERT_TRUE(WaitStatus(1, L"complete", 15000)) << testfiles::Narrow(Status(1));
+    EXPECT_TRUE(testfiles::ReadAll(folder_ + L"\\" + Items()[1].FileName) == standin::TrackFileBytes("1003"));
 }
 
 // At the window's default size every column of a row shows side by side under its header, and
