@@ -385,9 +385,10 @@ TEST_F(AccountE2ETest, ATreeLongerThanItsViewScrollsWithTheWheelAndItsBar) {
                                  [&](const std::vector<int>& now) { return now.size() == 1 && now[0] > topThumb; }, bar))
         << "after the wheel the bar shows " << Describe(bar) << "; at the top the thumb stood at " << topThumb;
 
-    // A click on the bar below its thumb: a page further down, to the end of this tree. Three
-    // notches alone glide less than a quarter of the view (the thumb then stands well short of
-    // the mark below), so the thumb passing it shows the page.
+    // A click on the bar below its thumb: a page further down, to the end of this tree. The glide
+    // of three notches alone ends short of the mark below (the thumb 76 of the mark's 107 pixels
+    // down here; notches taken between its steps glide less), so the thumb passing it shows the
+    // page.
     ClickAt(main, tree.right - 4, tree.bottom - 10);
     const int paged = topThumb + (tree.bottom - tree.top) / 4;
     EXPECT_TRUE(WaitForDrawnRows(main, tree, width - 7, width - 2, ScrollBarThumb,
