@@ -65,14 +65,6 @@ const std::vector<LayoutChange> kSignedIn = {
     {L"BtnLogout", L"visible", L"true"},
 };
 
-// Text of the play-list tree (#333333, smoothed), and the two background colours of track rows.
-int TreeText(BYTE r, BYTE g, BYTE b) { return r < 0x90 && g < 0x90 && b < 0x90 ? 1 : 0; }
-int TrackRow(BYTE r, BYTE g, BYTE b) {
-    if (r == 0x63 && g == 0x64 && b == 0x64) return 1;  // even rows
-    if (r == 0x85 && g == 0x86 && b == 0x87) return 2;  // odd rows
-    return 0;
-}
-
 class AccountE2ETest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -89,21 +81,31 @@ protected:
         EXPECT_TRUE(player.Start(program, L"", testfiles::FreshDir(L"cwd")));
         HWND main = player.WaitForMainWindow();
         EXPECT_NE(main, nullptr);
-        ::Sleep(300);
+        if (main != nullptr) {
+            EXPECT_TRUE(WaitUntilPainted(main));
+        }
         return main;
     }
 
-    // Shows the signed-in user's "my music" view: where its playlist tree is, and its track list
-    // below the list's header.
+    // Shows the signed-in user's "my music" view, once the screen shows its tree with the two
+    // local playlists and the closed online group: where the tree is, and its track list below
+    // the list's header.
     void ShowMyMusic(HWND main, RECT& tree, RECT* list = nullptr) {
-        ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabMyMusic", kSignedIn));
-        ASSERT_TRUE(WaitUntilPainted(main));
+        ASSERT_TRUE(e2e::ShowMyMusic(program, main, 3, &tree, kSignedIn))
+            << "the tree shows " << Describe(DrawnRows(main, tree, 8, 120, TreeText));
+        if (list == nullptr) return;
         std::vector<LayoutChange> shown = kSignedIn;
         shown.push_back({L"VLMyMusic", L"visible", L"true"});
-        ASSERT_TRUE(ControlRect(program, kMainLayout, main, L"ListPlayListManage", tree, shown));
-        if (list == nullptr) return;
         ASSERT_TRUE(ControlRect(program, kMainLayout, main, L"ListPlayList", *list, shown));
         list->top += 24;
+    }
+
+    // Clicks a row of the tree and waits until the tree shows that many rows.
+    static void OpenInTree(HWND main, const RECT& tree, int x, int y, size_t rowsThen, std::vector<int>& rows) {
+        ClickAt(main, x, y);
+        ASSERT_TRUE(WaitForDrawnRows(main, tree, 8, 120, TreeText,
+                                     [&](const std::vector<int>& now) { return now.size() == rowsThen; }, rows))
+            << "the tree shows " << Describe(rows);
     }
 
     void EndPlayer(PlayerProcess& player) {
@@ -137,8 +139,10 @@ protected:
             5000))
             << "no edit opened over " << testfiles::Narrow(edit) << "; the dialog painted: " << WaitUntilPainted(dialog, 0);
         DWORD_PTR result = 0;
-        ::SendMessageTimeoutW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &result);
-        ::Sleep(100);
+        // Sent: the edit holds the text once this returns.
+        ASSERT_NE(::SendMessageTimeoutW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
+                                        &result),
+                  0);
     }
 
     // Presses a key in the window that has the dialog's keyboard focus (its open edit, if any).
@@ -170,7 +174,9 @@ protected:
     HWND OpenLoginDialog(PlayerProcess& player) {
         if (!ClickControl(program, kMainLayout, player.MainWindow(), L"BtnLogin", kSignedOut)) return nullptr;
         HWND dialog = player.WaitForWindow(kLoginClass);
-        ::Sleep(200);
+        if (dialog != nullptr) {
+            EXPECT_TRUE(WaitUntilPainted(dialog));
+        }
         return dialog;
     }
 
@@ -194,7 +200,7 @@ TEST_F(AccountE2ETest, SignsInThroughTheDialogRemembersAndTheNextStartSignsInByI
         PressInDialog(dialog, VK_RETURN);
         HWND tip = player.WaitForWindow(kTipClass);
         ASSERT_NE(tip, nullptr);
-        ::Sleep(300);
+        EXPECT_TRUE(WaitUntilPainted(tip));
         SaveScreenshot(ResultFile(L"account-refused.bmp"));
         EXPECT_EQ(Calls("Sylk42.User.Login"), 1u);
         EXPECT_NE(testfiles::ReadAll(DataFile(L"login")).find("\xE7\x94\xA8\xE6\x88\xB7\xE5\x90\x8D\xE6\x88\x96"),
@@ -202,8 +208,9 @@ TEST_F(AccountE2ETest, SignsInThroughTheDialogRemembersAndTheNextStartSignsInByI
         ::PostMessageW(tip, WM_KEYDOWN, VK_ESCAPE, 1);
         ASSERT_TRUE(WaitFor([&] { return !::IsWindow(tip); }, 5000));
         ASSERT_TRUE(::IsWindowVisible(dialog));
-        ::Sleep(300);
-        EXPECT_EQ(Calls("Sylk42.User.Login"), 1u);  // Return went no further than the dialog
+        // Return went no further than the dialog: one request so far, and the next sign-in below
+        // makes two (a late second request of this Return would show there).
+        EXPECT_EQ(Calls("Sylk42.User.Login"), 1u);
         ::PostMessageW(dialog, WM_KEYDOWN, VK_ESCAPE, 1);
         ASSERT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, 5000));
 
@@ -212,8 +219,8 @@ TEST_F(AccountE2ETest, SignsInThroughTheDialogRemembersAndTheNextStartSignsInByI
         ASSERT_NE(dialog, nullptr);
         Type(dialog, L"EditAccount", L"demo");
         Type(dialog, L"EditPWD", L"demo123");
+        // Posted clicks are taken in order: the box is ticked before OK is pressed.
         ASSERT_TRUE(ClickControl(program, kLoginLayout, dialog, L"CheckBoxAuto"));
-        ::Sleep(300);
         ASSERT_TRUE(ClickControl(program, kLoginLayout, dialog, L"BtnOK"));
         ASSERT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, kRequestMs)) << DialogState(player, dialog);
         EXPECT_TRUE(WaitFor([&] { return OnlineListsIn(main, 1); }, kRequestMs));
@@ -225,7 +232,7 @@ TEST_F(AccountE2ETest, SignsInThroughTheDialogRemembersAndTheNextStartSignsInByI
         EXPECT_EQ(Setting(L"c"), L"demo");
         EXPECT_EQ(Setting(L"d"), L"demo");
         EXPECT_EQ(VelaUI::DecipherPassword(testfiles::ReadAll(DataFile(L"data"))), L"demo123");
-        ::Sleep(300);
+        EXPECT_TRUE(WaitUntilPainted(main));
         SaveScreenshot(ResultFile(L"account-signed-in.bmp"));
         EndPlayer(player);
     }
@@ -244,20 +251,20 @@ TEST_F(AccountE2ETest, SignsInThroughTheDialogRemembersAndTheNextStartSignsInByI
         ASSERT_NO_FATAL_FAILURE(ShowMyMusic(main, tree, &list));
         std::vector<int> rows = DrawnRows(main, tree, 8, 120, TreeText);
         ASSERT_EQ(rows.size(), 3u);  // the two local playlists and the closed group
-        ClickAt(main, tree.left + 60, rows[2]);
-        ::Sleep(500);
-        rows = DrawnRows(main, tree, 8, 120, TreeText);
-        ASSERT_EQ(rows.size(), 4u);  // "Jazz" under the group
+        ASSERT_NO_FATAL_FAILURE(OpenInTree(main, tree, tree.left + 60, rows[2], 4, rows));  // "Jazz" under the group
         ClickAt(main, tree.left + 80, rows[3]);
-        ::Sleep(500);
-        EXPECT_EQ(DrawnRows(main, list, 0, 3, TrackRow).size(), 2u);  // its two tracks
+        std::vector<int> tracks;
+        EXPECT_TRUE(WaitForDrawnRows(main, list, 0, 3, TrackRow,
+                                     [](const std::vector<int>& now) { return now.size() == 2; }, tracks))
+            << "its two tracks; the list shows " << Describe(tracks);
         SaveScreenshot(ResultFile(L"account-auto-signed-in.bmp"));
 
         // Signing out: the logout request, and the login button is there again.
         ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnLogout", kSignedIn));
         ASSERT_TRUE(WaitFor([] { return Calls("Sylk42.User.Logout") == 1; }, kRequestMs));
         EXPECT_NE(FirstCall("Sylk42.User.Logout").find("&tk=tok90001&"), std::string::npos);
-        ::Sleep(300);
+        // The window shows the signed-out buttons in the handler that asked (its answer awaited).
+        EXPECT_TRUE(WaitUntilPainted(main));
         SaveScreenshot(ResultFile(L"account-signed-out.bmp"));
         HWND dialog = OpenLoginDialog(player);
         ASSERT_NE(dialog, nullptr);
@@ -318,10 +325,9 @@ TEST_F(AccountE2ETest, ASignOutWithRememberOffLeavesNoPassword) {
     ASSERT_NE(dialog, nullptr);
     Type(dialog, L"EditAccount", L"demo");
     Type(dialog, L"EditPWD", L"demo123");
+    // Posted clicks are taken in order.
     ASSERT_TRUE(ClickControl(program, kLoginLayout, dialog, L"CheckBoxAuto"));
-    ::Sleep(300);
     ASSERT_TRUE(ClickControl(program, kLoginLayout, dialog, L"CheckBoxPWD"));
-    ::Sleep(300);
     ASSERT_TRUE(ClickControl(program, kLoginLayout, dialog, L"BtnOK"));
     ASSERT_TRUE(WaitFor([&] { return !::IsWindow(dialog); }, kRequestMs)) << DialogState(player, dialog);
     ASSERT_TRUE(WaitFor([] { return Calls("Sylk42.User.GetPlayListTracks") == 1; }, kRequestMs));
@@ -365,41 +371,29 @@ TEST_F(AccountE2ETest, ATreeLongerThanItsViewScrollsWithTheWheelAndItsBar) {
     EXPECT_TRUE(thumb().empty());  // all of it shows
 
     ClickAt(main, tree.left + 60, rows()[2]);
-    ASSERT_TRUE(WaitFor([&] { return thumb().size() == 1; }, 5000)) << "the opened group needs the bar";
-    const std::vector<int> top = rows();
-    const int topThumb = thumb()[0];
+    std::vector<int> bar;
+    ASSERT_TRUE(WaitForDrawnRows(main, tree, width - 7, width - 2, ScrollBarThumb,
+                                 [](const std::vector<int>& now) { return now.size() == 1; }, bar))
+        << "the opened group needs the bar; it shows " << Describe(bar);
+    const int topThumb = bar[0];
 
-    // The rows once the tree has moved away from `from` and come to rest: it glides, and a busy
-    // machine can leave a frame of the glide waiting, so rest is the same rows for 400 ms.
-    auto restedAwayFrom = [&](const std::vector<int>& from, std::vector<int>& rested) {
-        std::vector<int> last;
-        DWORD lastChange = ::GetTickCount();
-        const bool came = WaitFor(
-            [&] {
-                const std::vector<int> now = rows();
-                if (now != last) {
-                    last = now;
-                    lastChange = ::GetTickCount();
-                }
-                return now != from && ::GetTickCount() - lastChange >= 400;
-            },
-            8000);
-        rested = last;
-        return came;
-    };
-
-    // Three notches down: the tree glides and stops.
+    // Three notches down: the tree glides down, and its thumb with it (the glide only goes down,
+    // so the thumb's place is waited for, not the glide's end).
     const POINT at = {tree.left + 60, (tree.top + tree.bottom) / 2};
     WheelAt(main, at.x, at.y, -3);
-    std::vector<int> glided;
-    ASSERT_TRUE(restedAwayFrom(top, glided));
-    EXPECT_GT(thumb()[0], topThumb);
+    EXPECT_TRUE(WaitForDrawnRows(main, tree, width - 7, width - 2, ScrollBarThumb,
+                                 [&](const std::vector<int>& now) { return now.size() == 1 && now[0] > topThumb; }, bar))
+        << "after the wheel the bar shows " << Describe(bar) << "; at the top the thumb stood at " << topThumb;
 
-    // A click on the bar below its thumb: a page further down, to the end of this tree.
+    // A click on the bar below its thumb: a page further down, to the end of this tree. The glide
+    // of three notches alone ends short of the mark below (the thumb 76 of the mark's 107 pixels
+    // down here; notches taken between its steps glide less), so the thumb passing it shows the
+    // page.
     ClickAt(main, tree.right - 4, tree.bottom - 10);
-    std::vector<int> paged;
-    ASSERT_TRUE(restedAwayFrom(glided, paged));
-    EXPECT_GT(thumb()[0], topThumb + (tree.bottom - tree.top) / 4);
+    const int paged = topThumb + (tree.bottom - tree.top) / 4;
+    EXPECT_TRUE(WaitForDrawnRows(main, tree, width - 7, width - 2, ScrollBarThumb,
+                                 [&](const std::vector<int>& now) { return now.size() == 1 && now[0] > paged; }, bar))
+        << "after the click on the bar it shows " << Describe(bar) << "; due: past " << paged;
     SaveScreenshot(ResultFile(L"account-long-tree.bmp"));
     EndPlayer(player);
 }
@@ -464,9 +458,7 @@ TEST_F(AccountE2ETest, TheAutomaticSignInGetsEveryOnlinePlayListFromASlowService
             ASSERT_NO_FATAL_FAILURE(ShowMyMusic(main, tree, &list));
             std::vector<int> rows = DrawnRows(main, tree, 8, 120, TreeText);
             ASSERT_EQ(rows.size(), 3u);  // the two local playlists and the closed group
-            ClickAt(main, tree.left + 60, rows[2]);
-            ASSERT_TRUE(WaitFor([&] { return (rows = DrawnRows(main, tree, 8, 120, TreeText)).size() == 3 + c.lists; },
-                                5000));
+            ASSERT_NO_FATAL_FAILURE(OpenInTree(main, tree, tree.left + 60, rows[2], 3 + c.lists, rows));
             ClickAt(main, tree.left + 80, rows.back());
             const size_t visible = std::min<size_t>(c.tracksEach, 8);
             EXPECT_TRUE(WaitFor([&] { return DrawnRows(main, list, 0, 3, TrackRow).size() >= visible; }, 5000))
@@ -512,11 +504,10 @@ TEST_F(AccountE2ETest, TheShareButtonSaysWhyWhenNothingCanBeShared) {
         if (signedIn) {
             ASSERT_TRUE(WaitFor([&] { return OnlineListsIn(main, 1); }, kRequestMs));
         }
-        ::Sleep(300);
         ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnWantShare", signedIn ? kSignedIn : kSignedOut));
         HWND tip = player.WaitForWindow(kTipClass);
         ASSERT_NE(tip, nullptr);
-        ::Sleep(300);
+        EXPECT_TRUE(WaitUntilPainted(tip));
         SaveScreenshot(ResultFile(signedIn ? L"share-nothing-plays.bmp" : L"share-signed-out.bmp"));
         ::PostMessageW(tip, WM_KEYDOWN, VK_ESCAPE, 1);
         ASSERT_TRUE(WaitFor([&] { return !::IsWindow(tip); }, 5000));

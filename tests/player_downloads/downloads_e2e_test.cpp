@@ -40,8 +40,7 @@ std::wstring ResultFile(const wchar_t* name) { return testfiles::FromUnixPath(VE
 // The play list of one track shown, the track played (its play URL asked for, the first one) and
 // the play bar's download button pressed.
 void PlayTheOnlyTrackAndPressDownload(const std::wstring& program, HWND main, const std::string& id) {
-    ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabPlayList", kMyMusic));
-    ASSERT_TRUE(WaitUntilPainted(main));
+    ASSERT_TRUE(ShowListTab(program, main, L"BtnTabPlayList"));
     RECT row = {};
     ASSERT_TRUE(ListRowRect(program, kMainLayout, main, L"ListPlayList", 1, 0, row, kMyMusic));
     DoubleClickAt(main, (row.left + row.right) / 2, (row.top + row.bottom) / 2);
@@ -83,12 +82,19 @@ bool Inside(const RECT& rc, const RECT& area) {
 }
 
 // Starts the player of program with a folder of its own as the current one, and waits for its
-// main window (given a moment to settle).
+// main window to have painted.
 void StartPlayer(PlayerProcess& player, const std::wstring& program, HWND& main) {
     ASSERT_TRUE(player.Start(program, L"", testfiles::FreshDir(L"cwd")));
     main = player.WaitForMainWindow();
     ASSERT_NE(main, nullptr);
-    ::Sleep(300);
+    ASSERT_TRUE(WaitUntilPainted(main));
+}
+
+// Shows "我的音乐" (nobody signed in: the tree shows the two local playlists).
+void ShowMyMusic(const std::wstring& program, HWND main) {
+    RECT tree = {};
+    ASSERT_TRUE(e2e::ShowMyMusic(program, main, 2, &tree))
+        << "the tree shows " << Describe(DrawnRows(main, tree, 8, 120, TreeText));
 }
 
 // A list that cannot be read in full (here one XML error in its second item) outlives a run: the
@@ -145,11 +151,9 @@ TEST(PlayerDownloadsE2E, TheDownloadListComesBackAfterARestartAndIsKeptWaiting) 
     for (const RECT& rc : ShownChildWindows(main)) {
         EXPECT_TRUE(Inside(rc, inset)) << rc.left << "," << rc.top << "," << rc.right << "," << rc.bottom;
     }
-    ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabMyMusic"));
-    ::Sleep(300);
+    ASSERT_NO_FATAL_FAILURE(ShowMyMusic(program, main));
     EXPECT_TRUE(ShownChildWindows(main).empty());
-    ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabDownManage", {{L"VLMyMusic", L"visible", L"true"}}));
-    ::Sleep(500);
+    ASSERT_TRUE(ShowListTab(program, main, L"BtnTabDownManage"));
     SaveScreenshot(ResultFile(L"player-downloads.bmp"));
     // Nothing starts by itself.
     EXPECT_TRUE(standin::RequestsMatching("GetTrackDownUrl").empty());
@@ -179,15 +183,18 @@ TEST(PlayerDownloadsE2E, TheDownloadListComesBackAfterARestartAndIsKeptWaiting) 
     ::DeleteFileW(DataFile(L"Dmanage").c_str());
 }
 
+const DWORD kStartIconGreen = 0x3CB04A;  // xz_ks.png: start it again (paused, failed)
+const DWORD kPauseIconBlue = 0x2D7CC9;   // xz_zt.png: pause it (readying, downloading)
+const DWORD kWaitingOrange = 0xE88A1A;   // xz_dd.png: waiting
+
 // The downloads view of a running player, clicked from outside where a user sees a row's icons:
 // at the window's default size they sit in the list's "操作" column, without sideways scrolling.
 class DownloadsView {
 public:
-    DownloadsView(const std::wstring& program, HWND main) : m_main(main) {
-        EXPECT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabMyMusic"));
-        ::Sleep(300);
-        EXPECT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabDownManage", kMyMusic));
-        ::Sleep(300);
+    // Shows the view: once the screen shows it, it is laid out for the clicks.
+    DownloadsView(const std::wstring& program, HWND main) : m_program(program), m_main(main) {
+        EXPECT_NO_FATAL_FAILURE(ShowMyMusic(program, main));
+        EXPECT_TRUE(ShowListTab(program, main, L"BtnTabDownManage"));
         const std::vector<LayoutChange> shown = {{L"VLMyMusic", L"visible", L"true"},
                                                  {L"Container_PlayList", L"visible", L"false"},
                                                  {L"Container_DownManage", L"visible", L"true"}};
@@ -199,11 +206,24 @@ public:
         const int y = m_list.top + 24 + 25 * row + 10;
         EXPECT_LT(x, m_list.right - 8);  // also clear of a vertical bar
         ClickAt(m_main, x, y);
-        ::Sleep(400);
+    }
+    // Clicks a row where it shows its track's name: the row is chosen, nothing else happens.
+    void ChooseRow(int row) { ClickAt(m_main, m_list.left + 40, m_list.top + 24 + 25 * row + 10); }
+    // Shows the play-list tab and then this view again, each until the screen shows it: posted
+    // input is taken in order, so every click before has been taken (and what it did at once
+    // done) when this returns.
+    void ShowAgain() {
+        EXPECT_TRUE(ShowListTab(m_program, m_main, L"BtnTabPlayList"));
+        EXPECT_TRUE(ShowListTab(m_program, m_main, L"BtnTabDownManage"));
+    }
+    // Waits until a row's status icon shows the colour.
+    bool WaitForIcon(int row, DWORD colour) const {
+        return WaitFor([&] { return IconShows(row, colour); }, 10000);
     }
     // Whether a row's status icon shows, as the screen has it now, the colour (0x00RRGGBB) that
     // only one of the icons has: the green of the one that starts a download again, the blue of
-    // the one that pauses it.
+    // the one that pauses it (which a chosen row's background has too), the orange of a waiting
+    // item's.
     bool IconShows(int row, DWORD colour) const {
         const LONG top = m_list.top + 24 + 25 * row;
         const RECT icon = {m_list.left + 596, top, m_list.left + 614, top + 20};
@@ -217,6 +237,7 @@ public:
     }
 
 private:
+    std::wstring m_program;
     HWND m_main;
     RECT m_list = {};
 };
@@ -257,21 +278,25 @@ TEST(PlayerDownloadsE2E, RowIconsStartPauseResumeAndDeleteAtTheLimit) {
     view.ClickIcon(0, 6);  // start the first
     ASSERT_TRUE(WaitFor([] { return Requested("/trackfile/1002.mp3"); }, 5000));
     view.ClickIcon(1, 6);  // no place for the second: it waits
-    ::Sleep(2500);
+    view.ShowAgain();
     EXPECT_FALSE(Requested("ProductID=1003"));
+    EXPECT_TRUE(view.IconShows(1, kWaitingOrange));
 
     const std::wstring part = folder + L"\\Blue in Green.mp3_0";
     ASSERT_TRUE(WaitFor([&] { return testfiles::ReadAll(part).size() > 20000; }, 8000));
     view.ClickIcon(0, 6);  // pause: the place goes free
-    ::Sleep(300);
+    // The click ends the download's thread before it shows the row paused: the part file stays
+    // as it is from then on.
+    ASSERT_TRUE(view.WaitForIcon(0, kStartIconGreen)) << "the row did not show the download paused";
     const size_t partSize = testfiles::ReadAll(part).size();
     view.ClickIcon(1, 6);  // the second starts now
     EXPECT_TRUE(WaitFor([] { return Requested("/trackfile/1003.mp3"); }, 5000));
-    ::Sleep(1000);
+    ASSERT_TRUE(WaitFor([&] { return testfiles::ReadAll(folder + L"\\So What.mp3_0").size() > 20000; }, 8000));
     EXPECT_EQ(testfiles::ReadAll(part).size(), partSize);  // the paused one rests
 
     view.ClickIcon(1, 7);  // delete the running second: its place goes free, its file stays
-    ::Sleep(300);
+    // The third item moves up into its row, waiting.
+    ASSERT_TRUE(view.WaitForIcon(1, kWaitingOrange)) << "the row was not deleted";
     EXPECT_TRUE(testfiles::Exists(folder + L"\\So What.mp3_0"));
     standin::SetTrackFile("1002", 0, {}, "");
     view.ClickIcon(0, 6);  // resume from the part file
@@ -281,14 +306,19 @@ TEST(PlayerDownloadsE2E, RowIconsStartPauseResumeAndDeleteAtTheLimit) {
     const std::vector<std::string> ranged = standin::RequestsMatching("/trackfile/1002.mp3");
     EXPECT_NE(ranged.back().find("Range: bytes=" + std::to_string(partSize)), std::string::npos);
 
-    // The other "Blue in Green" gets a file of its own; the first one's stays.
+    // The other "Blue in Green" gets a file of its own; the first one's stays. The monitor frees
+    // the first one's place at its next look: the first row's icon then goes (complete), and a
+    // click starts the other. (Another row chosen, so that the first shows its own colours.)
+    view.ChooseRow(1);
     ASSERT_TRUE(WaitFor(
         [&] {
-            if (DownloadUrlAsked("1004")) return true;
-            view.ClickIcon(1, 6);  // "waiting" again until the monitor has freed the first one's place
-            return DownloadUrlAsked("1004");
+            return !view.IconShows(0, kPauseIconBlue) && !view.IconShows(0, kStartIconGreen) &&
+                   !view.IconShows(0, kWaitingOrange);
         },
-        10000));
+        10000))
+        << "the first row still shows a status icon";
+    view.ClickIcon(1, 6);
+    ASSERT_TRUE(WaitFor([] { return DownloadUrlAsked("1004"); }, 10000));
     const std::wstring second = folder + L"\\Blue in Green (2).mp3";
     ASSERT_TRUE(WaitForFile(second, 20000));
     EXPECT_TRUE(testfiles::ReadAll(second) == standin::TrackFileBytes("1004"));
@@ -347,22 +377,24 @@ TEST(PlayerDownloadsE2E, ADownloadThatWaitsForAPlaceStartsWhenAPauseFreesIt) {
 
     // The track of the play list becomes current, and the download button asks for it.
     ASSERT_NO_FATAL_FAILURE(PlayTheOnlyTrackAndPressDownload(program, main, "1003"));
-    ::Sleep(500);
+    // Taken in order: the press has been taken once the screen shows the tab clicked after it.
+    ASSERT_TRUE(ShowListTab(program, main, L"BtnTabDownManage"));
     EXPECT_FALSE(DownloadUrlAsked("1003"));  // no place: it waits
-    ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabDownManage", kMyMusic));
-    ::Sleep(2500);  // a monitor period: the running row shows its progress
+    EXPECT_TRUE(view.WaitForIcon(2, kPauseIconBlue)) << "the track's row is not readying";
     SaveScreenshot(ResultFile(L"player-downloads-queued.bmp"));  // waiting, downloading, readying
 
     view.ClickIcon(1, 6);  // pause: the waiting track starts
     ASSERT_TRUE(WaitFor([] { return DownloadUrlAsked("1003"); }, 5000));
     ASSERT_TRUE(WaitFor([&] { return testfiles::ReadAll(folder + L"\\track 1003.mp3_0").size() > 30000; }, 10000));
-    ::Sleep(2000);
+    EXPECT_TRUE(view.WaitForIcon(1, kStartIconGreen));
     SaveScreenshot(ResultFile(L"player-downloads-paused.bmp"));  // waiting, pause, downloading
     const std::wstring queued = folder + L"\\track 1003.mp3";
     std::string bytes;
     ASSERT_TRUE(WaitForFile(queued, 20000, &bytes));
     EXPECT_TRUE(bytes == standin::TrackFileBytes("1003"));
-    ::Sleep(2500);
+    // The monitor shows the row complete at its next look: no status icon.
+    view.ChooseRow(0);
+    EXPECT_TRUE(WaitFor([&] { return !view.IconShows(2, kPauseIconBlue); }, 10000));
     SaveScreenshot(ResultFile(L"player-downloads-complete.bmp"));  // waiting, pause, complete
 
     standin::SetTrackFile("1002", 0, {}, "");
@@ -371,7 +403,6 @@ TEST(PlayerDownloadsE2E, ADownloadThatWaitsForAPlaceStartsWhenAPauseFreesIt) {
     ASSERT_TRUE(WaitForFile(first, 20000, &bytes));
     EXPECT_TRUE(bytes == standin::TrackFileBytes("1002"));
     EXPECT_FALSE(testfiles::Exists(part));
-    ::Sleep(2500);
 
     ::PostMessageW(main, VelaUI::WM_TRAYMENU_EXIT, 0, 0);
     ASSERT_TRUE(player.WaitForExit(30000));
@@ -434,7 +465,11 @@ TEST(PlayerDownloadsE2E, DownloadsCutMidwayResumeToWholeFiles) {
         const std::wstring part = folder + L"\\" + names[i] + L".mp3_0";
         EXPECT_TRUE(WaitFor([&] { return testfiles::ReadAll(part).size() == cutAt; }, 10000)) << ids[i];
     }
-    ::Sleep(2500);  // a monitor period: the cut downloads are seen to have stopped
+    // The monitor sees the cut downloads stopped at its next look: each row shows the icon that
+    // starts it again, and only then does a click resume it.
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_TRUE(view.WaitForIcon(row, kStartIconGreen)) << "row " << row << " was not seen to have stopped";
+    }
     SaveScreenshot(ResultFile(L"player-downloads-cut.bmp"));
     for (int row = 0; row < 3; ++row) view.ClickIcon(row, 6);  // resume
     for (size_t i = 0; i < ids.size(); ++i) {
@@ -445,7 +480,11 @@ TEST(PlayerDownloadsE2E, DownloadsCutMidwayResumeToWholeFiles) {
         EXPECT_TRUE(bytes == standin::TrackFileBytes(ids[i]));
         EXPECT_FALSE(testfiles::Exists(folder + L"\\" + names[i] + L".mp3_0"));
     }
-    ::Sleep(2500);  // a monitor period: the rows show their completion
+    // The monitor shows the rows complete at its next look: no status icon.
+    view.ChooseRow(0);
+    for (int row = 1; row < 3; ++row) {
+        EXPECT_TRUE(WaitFor([&] { return !view.IconShows(row, kPauseIconBlue); }, 10000)) << "row " << row;
+    }
     SaveScreenshot(ResultFile(L"player-downloads-cut-resumed.bmp"));
 
     ::PostMessageW(main, VelaUI::WM_TRAYMENU_EXIT, 0, 0);
@@ -624,8 +663,6 @@ TEST(PlayerDownloadsE2E, AKeptDownloadResumedInANewFolderLeavesTheFilesThereAlon
     testfiles::RemoveTree(folder);
 }
 
-const DWORD kStartIconGreen = 0x3CB04A;  // xz_ks.png: start it again
-const DWORD kPauseIconBlue = 0x2D7CC9;   // xz_zt.png: pause it
 
 size_t DownloadUrlCalls() { return standin::RequestsMatching("GetTrackDownUrl").size(); }
 
@@ -651,14 +688,13 @@ TEST(PlayerDownloadsE2E, AStartThatFailedIsTriedAgainByItsIconAndByItself) {
     DownloadsView view(program, main);
     ASSERT_NO_FATAL_FAILURE(PlayTheOnlyTrackAndPressDownload(program, main, "1002"));
     ASSERT_TRUE(WaitFor([] { return DownloadUrlCalls() == 1; }, 5000));
-    ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabDownManage", kMyMusic));
-    EXPECT_TRUE(WaitFor([&] { return view.IconShows(0, kStartIconGreen); }, 3000)) << "no icon to start it again";
+    ASSERT_TRUE(ShowListTab(program, main, L"BtnTabDownManage"));
+    EXPECT_TRUE(view.WaitForIcon(0, kStartIconGreen)) << "no icon to start it again";
     SaveScreenshot(ResultFile(L"player-downloads-start-failed.bmp"));
 
     view.ClickIcon(0, 6);  // try again: the service fails once more
     ASSERT_TRUE(WaitFor([] { return DownloadUrlCalls() == 2; }, 5000)) << "the click did not ask again";
-    ::Sleep(500);
-    EXPECT_TRUE(view.IconShows(0, kStartIconGreen));
+    EXPECT_TRUE(view.WaitForIcon(0, kStartIconGreen));
     EXPECT_FALSE(testfiles::Exists(folder + L"\\track 1002.mp3_0"));
 
     // The service is well again: the player asks by itself, after a pause.

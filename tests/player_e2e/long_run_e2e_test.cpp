@@ -51,8 +51,8 @@ protected:
         return WaitFor([&] { return PlayUrlRequests().size() > before; }, 20000);
     }
 
-    // Reads what the player holds once its window has handled what was posted before, and adds
-    // the reading to the history.
+    // Reads what the player holds once its window has nothing left to paint (the round before has
+    // waited for the service to be asked), and adds the reading to the history.
     ProcessResources Measure(const std::string& when) {
         WaitUntilPainted(main, 10000);
         const ProcessResources now = ReadProcessResources(player.Id());

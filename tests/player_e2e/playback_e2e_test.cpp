@@ -243,8 +243,7 @@ TEST_F(PlaybackE2ETest, CircularWrapsAndSingleRepeatPlaysTheFinishedTrackAgain) 
     EXPECT_EQ(WaitForPlay(2), "1003");
     Press(L"BtnPlayNext");  // and round again
     EXPECT_EQ(WaitForPlay(3), "1001");
-    Press(L"BtnPlayCircularSingle");  // circular -> single repeat
-    ::Sleep(200);
+    Press(L"BtnPlayCircularSingle");  // circular -> single repeat (taken before the next press)
     Press(L"BtnPlayNext");  // pressed: on to the next, as circular
     EXPECT_EQ(WaitForPlay(4), "1002");
     Press(L"BtnPlayPre");
@@ -260,7 +259,6 @@ TEST_F(PlaybackE2ETest, RandomModesPlayEveryTrackOnceARound) {
     const std::set<std::string> all = {"1001", "1002", "1003"};
     Start();
     Press(L"BtnPlayRandom");  // nothing plays yet: the round begins with the first Next
-    ::Sleep(200);
     for (size_t n = 1; n <= 3; ++n) {
         Press(L"BtnPlayNext");
         ASSERT_EQ(WaitForPlays(n).size(), n);
@@ -275,7 +273,6 @@ TEST_F(PlaybackE2ETest, RandomModesPlayEveryTrackOnceARound) {
     DoubleClickRow(3, 0);
     EXPECT_EQ(WaitForPlay(4), "1001");
     Press(L"BtnPlayCircular");
-    ::Sleep(200);
     for (size_t n = 5; n <= 9; ++n) {
         Press(L"BtnPlayNext");
         ASSERT_EQ(WaitForPlays(n).size(), n);
@@ -326,7 +323,6 @@ TEST_F(PlaybackE2ETest, OnlyTheServicesWebAddressesAreOpenedAndARoundOfFailuresS
     standin::Control("track", "TrackID=2001&TrackName=local&play=/files/missing-2001.mp3");
     standin::Request("POST", "/_ctl/behave?prefix=/files/1002.mp3&b=status%3D404");
     Press(L"BtnPlayCircular");
-    ::Sleep(200);
     DoubleClickRow(3, 1);
     EXPECT_EQ(WaitForPlays(6), (std::vector<std::string>{"2001", "1099", "1002", "1099", "1002", "2001"}));
     EXPECT_TRUE(StaysAt(6, 2500)) << testing::PrintToString(PlayedIds());
@@ -569,8 +565,7 @@ TEST_F(PlaybackE2ETest, ASeekNearTheEndMovesOnToTheNextTrack) {
     EXPECT_EQ(WaitForPlay(2, 5000), "1001");
     EXPECT_TRUE(WaitForNewestTone(kHz1001, 0.5)) << DescribeAll();
     ::ShowWindow(main, SW_RESTORE);
-    ::Sleep(300);
-    ClickSlider(L"SliderPlayProgress", 1.0);
+    ClickSlider(L"SliderPlayProgress", 1.0);  // once the restored window has painted
     EXPECT_EQ(WaitForPlay(3, 5000), "1002");
     EXPECT_TRUE(WaitForNewestTone(kHz1002, 0.5)) << DescribeAll();
     EXPECT_LT(TotalToneSeconds(kHz1001), 1.5) << DescribeAll();
@@ -644,8 +639,7 @@ TEST_F(PlaybackE2ETest, VolumeHalfAndMuteReachTheDevice) {
     Start();
     DoubleClickRow(2, 0);
     ASSERT_TRUE(WaitForTone(0, kHz1003, 0.5));
-    ClickSlider(L"SliderVol", 0.5);
-    ::Sleep(300);
+    ClickSlider(L"SliderVol", 0.5);         // the window takes the volume before the press
     Press(L"BtnPlayNext");  // the next item's device gets the chosen volume too
     ASSERT_TRUE(WaitForTone(1, kHz1002, 1.0));
     std::vector<audiocapture::Tone> tones = audiocapture::TonesOfFile(audiocapture::Files(CapturePath())[1]);
@@ -745,9 +739,24 @@ TEST_F(PlaybackE2ETest, HiddenToTheTrayTheTrackPlaysOnAndTheWindowComesBackAsItW
     ASSERT_TRUE(WaitForTone(0, kHz1004, 0.5));
     RECT list = {};
     ASSERT_TRUE(ControlRect(program, kMainLayout, main, L"ListPlayList", list, kMyMusicShown));
+    const int width = list.right - list.left;
+    std::vector<int> thumb;
+    ASSERT_TRUE(WaitForDrawnRows(main, list, 0, width, ScrollBarThumb,
+                                 [](const std::vector<int>& now) { return now.size() == 1; }, thumb))
+        << e2e::Describe(thumb);
+    const int topThumb = thumb[0];
     WheelAt(main, (list.left + list.right) / 2, (list.top + list.bottom) / 2, -3);
     PointerAway();
-    ::Sleep(500);
+    // The list as the user left it: scrolled (its thumb lower), and no row under the pointer.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            thumb = DrawnRows(main, list, 0, width, ScrollBarThumb);
+            const std::vector<DWORD> pixels = ClientPixels(main, list);
+            return thumb.size() == 1 && thumb[0] > topThumb &&
+                   std::find(pixels.begin(), pixels.end(), 0x4A95DEu) == pixels.end();  // a row's hot colour
+        },
+        10000))
+        << "the thumb " << e2e::Describe(thumb) << ", at the top " << topThumb;
     RECT shown = {};
     ::GetWindowRect(main, &shown);
     const std::vector<DWORD> listPixels = ClientPixels(main, list);
@@ -760,12 +769,12 @@ TEST_F(PlaybackE2ETest, HiddenToTheTrayTheTrackPlaysOnAndTheWindowComesBackAsItW
 
     ::PostMessageW(main, VelaUI::WM_TRAYICON, 0, WM_LBUTTONDOWN);
     ASSERT_TRUE(WaitFor([&] { return ::IsWindowVisible(main) != FALSE; }, 5000));
-    ::Sleep(500);  // painted
-    SaveScreenshot(ResultFile(L"playback-back-from-tray.bmp"));
     RECT back = {};
     ::GetWindowRect(main, &back);
     EXPECT_TRUE(::EqualRect(&back, &shown));
-    EXPECT_TRUE(ClientPixels(main, list) == listPixels) << "the list or its scroll position changed";
+    EXPECT_TRUE(WaitFor([&] { return ClientPixels(main, list) == listPixels; }, 10000))
+        << "the list or its scroll position changed";
+    SaveScreenshot(ResultFile(L"playback-back-from-tray.bmp"));
     const double shownAt = ToneSeconds(0, kHz1004);
     EXPECT_TRUE(WaitForTone(0, kHz1004, shownAt + 1.0, 5000)) << DescribeAll();
     EXPECT_EQ(CaptureFileCount(), 1u);  // one opening of the device: nothing started again

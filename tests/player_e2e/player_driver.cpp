@@ -334,10 +334,13 @@ bool ListRowRect(const std::wstring& program, WORD layoutId, HWND window, const 
 bool WaitUntilPainted(HWND window, DWORD timeoutMs) {
     // The window lays its controls out as it paints: until it has painted, a click at a control's
     // place finds nothing there (on a busy machine a dialog can be shown some time before that).
-    // The sent message shows that its thread takes messages; no update region is left once it has
-    // painted what was shown or changed.
+    // The update region is emptied as a paint begins, so its being empty says only that no paint
+    // is due; the answer to a message sent after that comes once the thread is back at its
+    // messages, after a paint that had begun. A handler that ran meanwhile may have asked for
+    // another paint: the region is looked at once more.
     return WaitFor(
         [&] {
+            if (::GetUpdateRect(window, nullptr, FALSE)) return false;
             DWORD_PTR answer = 0;
             if (::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &answer) == 0) return false;
             return ::GetUpdateRect(window, nullptr, FALSE) == FALSE;
@@ -345,22 +348,44 @@ bool WaitUntilPainted(HWND window, DWORD timeoutMs) {
         timeoutMs);
 }
 
+namespace {
+
+// Where the system would deliver a click at a client point of the window: the shown child window
+// there (an edit the window opened over a control takes its own clicks), with the point in that
+// child's client coordinates.
+HWND MouseTarget(HWND window, int x, int y, LPARAM& at) {
+    POINT pt = {x, y};
+    HWND target = window;
+    for (;;) {
+        HWND child = ::ChildWindowFromPointEx(target, pt, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED | CWP_SKIPTRANSPARENT);
+        if (child == nullptr || child == target) break;
+        ::MapWindowPoints(target, child, &pt, 1);
+        target = child;
+    }
+    at = MAKELPARAM(pt.x, pt.y);
+    return target;
+}
+
+}  // namespace
+
 void ClickAt(HWND window, int x, int y) {
     WaitUntilPainted(window);
-    const LPARAM at = MAKELPARAM(x, y);
-    ::PostMessageW(window, WM_MOUSEMOVE, 0, at);
-    ::PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    ::PostMessageW(window, WM_LBUTTONUP, 0, at);
+    LPARAM at = 0;
+    HWND target = MouseTarget(window, x, y, at);
+    ::PostMessageW(target, WM_MOUSEMOVE, 0, at);
+    ::PostMessageW(target, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::PostMessageW(target, WM_LBUTTONUP, 0, at);
 }
 
 void DoubleClickAt(HWND window, int x, int y) {
     WaitUntilPainted(window);
-    const LPARAM at = MAKELPARAM(x, y);
-    ::PostMessageW(window, WM_MOUSEMOVE, 0, at);
-    ::PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    ::PostMessageW(window, WM_LBUTTONUP, 0, at);
-    ::PostMessageW(window, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
-    ::PostMessageW(window, WM_LBUTTONUP, 0, at);
+    LPARAM at = 0;
+    HWND target = MouseTarget(window, x, y, at);
+    ::PostMessageW(target, WM_MOUSEMOVE, 0, at);
+    ::PostMessageW(target, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::PostMessageW(target, WM_LBUTTONUP, 0, at);
+    ::PostMessageW(target, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    ::PostMessageW(target, WM_LBUTTONUP, 0, at);
 }
 
 void WheelAt(HWND window, int x, int y, int notches) {
@@ -399,10 +424,10 @@ HWND OpenCloseDialog(PlayerProcess& player) {
 }
 
 bool AnswerCloseDialog(const std::wstring& program, HWND dialog, const std::vector<const wchar_t*>& clicks) {
+    // Posted input is taken in order: the choices are made before OK is.
     for (const wchar_t* name : clicks) {
         if (!ClickControl(program, kCloseSetLayoutId, dialog, name)) return false;
     }
-    ::Sleep(100);
     return ClickControl(program, kCloseSetLayoutId, dialog, L"BtnOK");
 }
 
@@ -487,6 +512,59 @@ std::vector<int> DrawnRows(HWND window, const RECT& area, int x0, int x1, int (*
     ::DeleteDC(memory);
     ::ReleaseDC(nullptr, screen);
     return centres;
+}
+
+bool WaitForDrawnRows(HWND window, const RECT& area, int x0, int x1, int (*classify)(BYTE r, BYTE g, BYTE b),
+                      const std::function<bool(const std::vector<int>&)>& wanted, std::vector<int>& rows,
+                      DWORD timeoutMs) {
+    return WaitFor([&] { return wanted(rows = DrawnRows(window, area, x0, x1, classify)); }, timeoutMs);
+}
+
+std::string Describe(const std::vector<int>& rows) {
+    std::string text = std::to_string(rows.size()) + " rows at";
+    for (int row : rows) text += " " + std::to_string(row);
+    return text;
+}
+
+int TreeText(BYTE r, BYTE g, BYTE b) { return r < 0x90 && g < 0x90 && b < 0x90 ? 1 : 0; }
+
+int TrackRow(BYTE r, BYTE g, BYTE b) {
+    if (r == 0x63 && g == 0x64 && b == 0x64) return 1;  // even rows
+    if (r == 0x85 && g == 0x86 && b == 0x87) return 2;  // odd rows
+    return 0;
+}
+
+bool ShowMyMusic(const std::wstring& program, HWND main, size_t treeRows, RECT* tree,
+                 const std::vector<LayoutChange>& changes) {
+    std::vector<LayoutChange> shown = changes;
+    shown.push_back({L"VLMyMusic", L"visible", L"true"});
+    RECT area = {};
+    if (!ControlRect(program, kMainLayoutId, main, L"ListPlayListManage", area, shown)) return false;
+    if (tree != nullptr) *tree = area;
+    if (!ClickControl(program, kMainLayoutId, main, L"BtnTabMyMusic", changes)) return false;
+    std::vector<int> rows;
+    return WaitForDrawnRows(main, area, 8, 120, TreeText, [&](const std::vector<int>& now) { return now.size() == treeRows; },
+                            rows);
+}
+
+namespace {
+
+// Whether the screen shows the named tab of the main window chosen: the program swaps the chosen
+// tab's pictures, so that it shows the darker one (skin "button.png", #2D7CC9) where the other
+// tabs show the lighter one ("button_hot.png", #4A95DE). Read at its left edge, clear of its text.
+bool TabChosen(const std::wstring& program, HWND main, const wchar_t* tab) {
+    RECT rc = {};
+    if (!ControlRect(program, kMainLayoutId, main, tab, rc, {{L"VLMyMusic", L"visible", L"true"}})) return false;
+    const int y = (rc.top + rc.bottom) / 2;
+    const std::vector<DWORD> edge = ClientPixels(main, RECT{rc.left + 1, y - 2, rc.left + 4, y + 2});
+    return !edge.empty() && std::all_of(edge.begin(), edge.end(), [](DWORD pixel) { return pixel == 0x2D7CC9; });
+}
+
+}  // namespace
+
+bool ShowListTab(const std::wstring& program, HWND main, const wchar_t* tab) {
+    if (!ClickControl(program, kMainLayoutId, main, tab, {{L"VLMyMusic", L"visible", L"true"}})) return false;
+    return WaitFor([&] { return TabChosen(program, main, tab); }, 10000);
 }
 
 int ScrollBarThumb(BYTE r, BYTE g, BYTE b) {

@@ -92,10 +92,18 @@ bool ListRowRect(const std::wstring& program, WORD layoutId, HWND window, const 
 // Posts a left click at the centre of the named control of a layout shown in the window.
 bool ClickControl(const std::wstring& program, WORD layoutId, HWND window, const wchar_t* name,
                   const std::vector<LayoutChange>& changes = {});
-// Waits until the window's thread answers and the window has painted (and so laid out) what it
-// shows; false when that did not come in time. The mouse input below waits so first.
+// Waits until the window has nothing left to paint (and so has laid out what it shows) and its
+// thread has come back to its messages since, so that a paint that had begun has ended; false
+// when that did not come in time. The mouse input below waits so first, so that a click finds
+// the controls where the layout puts them.
+// It says nothing of input posted to the window and not yet taken: a message sent to a window is
+// answered ahead of the posted ones, so this can return before a click posted just before has
+// been handled. Nor does the screen show a paint at once (under Wine a window's pixels reach the
+// display as its thread next waits). What follows a click is read by waiting until the screen,
+// a file or the stand-in shows it (WaitFor, WaitForDrawnRows, ShowMyMusic).
 bool WaitUntilPainted(HWND window, DWORD timeoutMs = 5000);
-// Posts a left click at a client point of the window.
+// Posts a left click at a client point of the window, to the window or, as the system does, to
+// its shown child window there.
 void ClickAt(HWND window, int x, int y);
 // Posts a double click (press, release, double-click press, release) at a client point.
 void DoubleClickAt(HWND window, int x, int y);
@@ -129,9 +137,32 @@ std::vector<std::string> PlayUrlRequests();
 // the screen: the rows of a list, the thumb of a scroll bar.
 std::vector<int> DrawnRows(HWND window, const RECT& area, int x0, int x1, int (*classify)(BYTE r, BYTE g, BYTE b));
 
-// A classifier for DrawnRows: 1 for the colours of the lists' scroll-bar thumb (skin.zip's
-// "scrollbar_thumb*.png": normal, under the mouse, pressed), else 0.
+// Reads DrawnRows again until they are as wanted or the time is up; the last reading goes to
+// rows (for what follows, and for the failure message: Describe).
+bool WaitForDrawnRows(HWND window, const RECT& area, int x0, int x1, int (*classify)(BYTE r, BYTE g, BYTE b),
+                      const std::function<bool(const std::vector<int>&)>& wanted, std::vector<int>& rows,
+                      DWORD timeoutMs = 10000);
+// "3 rows at 120 140 160", for failure messages.
+std::string Describe(const std::vector<int>& rows);
+
+// Classifiers for DrawnRows. ScrollBarThumb: 1 for the colours of the lists' scroll-bar thumb
+// (skin.zip's "scrollbar_thumb*.png": normal, under the mouse, pressed). TreeText: 1 for the text
+// of the playlist tree (#333333, smoothed). TrackRow: the two background colours of the rows of
+// the track and download lists, 1 for even rows, 2 for odd ones.
 int ScrollBarThumb(BYTE r, BYTE g, BYTE b);
+int TreeText(BYTE r, BYTE g, BYTE b);
+int TrackRow(BYTE r, BYTE g, BYTE b);
+
+// Clicks the main window's "我的音乐" tab and waits until the screen shows its view: the playlist
+// tree drawing that many rows (the two local playlists, and the online group of a signed-in
+// user). The changes are what the program changed in the main layout (they do not move the
+// tree); the tree's place goes to tree. False when the view did not show in time.
+bool ShowMyMusic(const std::wstring& program, HWND main, size_t treeRows, RECT* tree = nullptr,
+                 const std::vector<LayoutChange>& changes = {});
+// Clicks a tab of the "我的音乐" view ("BtnTabPlayList", "BtnTabDownManage") and waits until the
+// screen shows it chosen: the chosen tab of a pair shows the darker button picture. False when
+// that did not come in time.
+bool ShowListTab(const std::wstring& program, HWND main, const wchar_t* tab);
 
 // Saves what the screen shows as a 24-bit BMP file.
 bool SaveScreenshot(const std::wstring& path);

@@ -93,7 +93,9 @@ protected:
         EXPECT_TRUE(player.Start(program, L"", testfiles::FreshDir(L"cwd")));
         HWND main = player.WaitForMainWindow();
         EXPECT_NE(main, nullptr);
-        ::Sleep(300);  // painted, playlists built
+        if (main != nullptr) {
+            EXPECT_TRUE(WaitUntilPainted(main));  // its first paint builds the playlists
+        }
         return main;
     }
 
@@ -103,7 +105,7 @@ protected:
         ::PostMessageW(player.MainWindow(), VelaUI::WM_TRAYICON, 0, WM_RBUTTONDOWN);
         HWND menu = player.WaitForWindow(L"MenuRightKey_Tray");
         ASSERT_NE(menu, nullptr);
-        ::Sleep(200);
+        EXPECT_TRUE(WaitUntilPainted(menu));
         if (screenshot != nullptr) SaveScreenshot(ResultFile(screenshot));
         ASSERT_TRUE(ClickControl(program, kTrayMenuLayout, menu, item));
         EXPECT_TRUE(WaitFor([&] { return !::IsWindow(menu); }, 5000));
@@ -116,14 +118,22 @@ protected:
 
     // Shows "我的音乐" and double-clicks the second row of a default list of two tracks.
     void PlaySecondOfTwoRows(HWND main) {
-        ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabMyMusic"));
+        ASSERT_NO_FATAL_FAILURE(ShowMyMusic(main));
         RECT row = {};
         ASSERT_TRUE(ListRowRect(program, kMainLayout, main, L"ListPlayList", 2, 1, row, {{L"VLMyMusic", L"visible", L"true"}}));
         DoubleClickAt(main, (row.left + row.right) / 2, (row.top + row.bottom) / 2);
     }
 
+    // Shows "我的音乐": the screen shows its tree with the two local playlists.
+    void ShowMyMusic(HWND main) {
+        RECT tree = {};
+        ASSERT_TRUE(e2e::ShowMyMusic(program, main, 2, &tree))
+            << "the tree shows " << e2e::Describe(DrawnRows(main, tree, 8, 120, TreeText));
+    }
+
     // Clicks "BtnToDown" until the service is asked for a download URL: the button is enabled
-    // once the track has started. False when no click was taken.
+    // once the track has started, and a click on it that was taken disables it again (so a
+    // click more adds nothing). False when no click was taken.
     bool ClickDownloadUntilAsked(HWND main) {
         return WaitFor(
             [&] {
@@ -160,8 +170,8 @@ TEST_F(PlayerE2ETest, StartsWithItsReportShowsTheMainWindowAndEndsPromptly) {
     EXPECT_EQ(rc.bottom - rc.top, 600);
     std::string mac;
     GetMacAddress(mac);
+    ASSERT_TRUE(WaitFor([] { return !standin::RequestsMatching("/datasta/").empty(); }, 5000));
     const std::vector<std::string> reports = standin::RequestsMatching("/datasta/");
-    ASSERT_GE(reports.size(), 1u);
     EXPECT_EQ(RequestLine(reports[0]), "GET /datasta/?" + StatReportQuery("01", "05", "005", mac, "", "") + " HTTP/1.1");
     EXPECT_TRUE(WaitFor([] { return standin::RequestsMatching("ModId=07").size() == 1; }, 5000));  // the heartbeat
     EXPECT_TRUE(standin::RequestsMatching("update.ini").empty());
@@ -284,7 +294,7 @@ TEST_F(PlayerE2ETest, TrayMenuOptionsTopmostAndExit) {
     ChooseTrayItem(player, L"MenuElement_2", L"player-tray-menu.bmp");
     HWND options = player.WaitForWindow(L"VelaUI::VelaOptionForm");
     ASSERT_NE(options, nullptr);
-    ::Sleep(300);
+    EXPECT_TRUE(WaitUntilPainted(options));
     SaveScreenshot(ResultFile(L"player-options.bmp"));
 
     // While the dialog runs, the tray icon opens no menu and the menu's items no second dialog.
@@ -301,10 +311,10 @@ TEST_F(PlayerE2ETest, TrayMenuOptionsTopmostAndExit) {
     ASSERT_TRUE(WaitFor([&] { return ::IsWindowVisible(main) != FALSE; }, 5000));
     EXPECT_EQ(player.WaitForWindow(L"VelaUI::VelaOptionForm"), options);
     EXPECT_FALSE(::IsWindowEnabled(main));
-    ::Sleep(300);
+    EXPECT_TRUE(WaitUntilPainted(main));
     SaveScreenshot(ResultFile(L"player-options-after-tray.bmp"));
+    // Posted clicks are taken in order: the choice is made before OK is pressed.
     ASSERT_TRUE(ClickControl(program, kOptionsLayout, options, L"RadioTray"));
-    ::Sleep(100);
     ASSERT_TRUE(ClickControl(program, kOptionsLayout, options, L"BtnOK"));
     EXPECT_TRUE(WaitFor([&] { return !::IsWindow(options); }, 5000));
     EXPECT_TRUE(WaitFor([] { return Setting(L"Option", L"b") == L"0"; }, 5000));
@@ -321,13 +331,12 @@ TEST_F(PlayerE2ETest, TrayMenuOptionsTopmostAndExit) {
         ChooseTrayItem(player, L"MenuElement_2");
         options = player.WaitForWindow(L"VelaUI::VelaOptionForm");
         ASSERT_NE(options, nullptr);
-        ::Sleep(300);
         ASSERT_TRUE(ClickControl(program, kOptionsLayout, options, L"RadioSong_Singer"));
         ASSERT_TRUE(ClickControl(program, kOptionsLayout, options, L"BtnOK"));
         HWND tip = player.WaitForWindow(L"VelaUI::VelaCloseSetForm");
         ASSERT_NE(tip, nullptr);
         EXPECT_EQ(WindowWidth(tip), 367);
-        ::Sleep(300);
+        EXPECT_TRUE(WaitUntilPainted(tip));
         SaveScreenshot(ResultFile(L"player-options-not-saved.bmp"));
         ::PostMessageW(tip, WM_KEYDOWN, VK_ESCAPE, 1);
         EXPECT_TRUE(WaitFor([&] { return !::IsWindow(tip); }, 5000));
@@ -377,7 +386,7 @@ TEST_F(PlayerE2ETest, TheCloseButtonAsksAndTheChoiceHoldsAtTheNextStart) {
         ASSERT_NE(main, nullptr);
         HWND dialog = OpenCloseDialog(player);
         ASSERT_NE(dialog, nullptr);
-        ::Sleep(300);
+        EXPECT_TRUE(WaitUntilPainted(dialog));
         SaveScreenshot(ResultFile(L"player-close.bmp"));
         AnswerCloseDialog(dialog, {L"RadioTray", L"CheckNotDisplay"});
         EXPECT_TRUE(WaitFor([&] { return !::IsWindowVisible(main); }, 5000));
@@ -439,8 +448,7 @@ TEST_F(PlayerE2ETest, PlayListFilesSurviveARunByteForByteAlsoThroughAltF4) {
     PlayerProcess player;
     HWND main = StartPlayer(player);
     ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabMyMusic"));
-    ::Sleep(500);
+    ASSERT_NO_FATAL_FAILURE(ShowMyMusic(main));
     SaveScreenshot(ResultFile(L"player-playlist.bmp"));
     ::DeleteFileW(DataFile(L"PLDefault").c_str());  // written again at close
     ::PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -538,11 +546,16 @@ TEST_F(PlayerE2ETest, ALongPlayListScrollsWithTheWheelPageDownAndItsBar) {
     std::vector<std::string> ids;
     for (int i = 0; i < kTracks; ++i) ids.push_back(std::to_string(5000 + i));
     ASSERT_TRUE(WritePlayListFile(DataFile(L"PLDefault"), ids));
+    // The service keeps every play URL to itself for a minute: a double click asks once for the
+    // row's track, and the Stop after it ends the item while it still waits. (A track that failed
+    // would hand on to the next, and each later request would be one more to tell apart.)
+    ASSERT_EQ(standin::Control("behave", "prefix=" + standin::Escape("/api/rest/?method=Sylk42.Track.GetTrackPlayUrl") +
+                                             "&b=delay%3D60000"),
+              "ok");
     PlayerProcess player;
     HWND main = StartPlayer(player);
     ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabMyMusic"));
-    ::Sleep(300);  // shown and laid out
+    ASSERT_NO_FATAL_FAILURE(ShowMyMusic(main));
 
     // Where the rows lie while the list is at its top: the body starts at the first row's top and
     // ends with the list; a wheel notch moves the list by one line, which is one row here, and a
@@ -561,60 +574,63 @@ TEST_F(PlayerE2ETest, ALongPlayListScrollsWithTheWheelPageDownAndItsBar) {
     auto rowAt = [&](int scroll) { return (at.y - first.top + std::min(scroll, maxScroll)) / rowHeight; };
 
     // The track of the row under the point: a double click plays it, and the play-URL request
-    // names it; Stop then keeps a track that cannot play from handing on to the next.
+    // names it.
     auto trackAtPoint = [&]() -> std::string {
         const size_t before = PlayUrlRequests().size();
         DoubleClickAt(main, at.x, at.y);
         if (!WaitFor([&] { return PlayUrlRequests().size() > before; }, 10000)) return "none";
-        const std::string id = PlayUrlRequests()[before];
         EXPECT_TRUE(ClickControl(program, kMainLayout, main, L"BtnPlayStop", shown));
-        size_t seen = 0;
-        DWORD since = ::GetTickCount();
-        WaitFor(
-            [&] {
-                const size_t now = PlayUrlRequests().size();
-                if (now != seen) {
-                    seen = now;
-                    since = ::GetTickCount();
-                }
-                return ::GetTickCount() - since > 500;
-            },
-            10000);
-        return id;
+        return PlayUrlRequests()[before];
     };
 
-    // The bar's thumb, in the strip between the rows and the list's right edge.
+    // The bar's thumb, in the strip between the rows and the list's right edge. A scroll is laid
+    // out as it is painted: a double click waits until the screen shows the thumb moved (up, or
+    // down) from where it stood, so that it finds the rows where the scroll put them.
     const RECT bar = {first.right, first.top, list.right, list.bottom};
-    auto thumb = [&] { return DrawnRows(main, bar, 0, bar.right - bar.left, ScrollBarThumb); };
-    const std::vector<int> topThumb = thumb();
-    ASSERT_EQ(topThumb.size(), 1u) << "the bar shows its thumb";
+    std::vector<int> thumb;
+    ASSERT_TRUE(WaitForDrawnRows(main, bar, 0, bar.right - bar.left, ScrollBarThumb,
+                                 [](const std::vector<int>& now) { return now.size() == 1; }, thumb))
+        << "the bar shows its thumb: " << e2e::Describe(thumb);
+    const int topThumb = thumb[0];
+    auto thumbMoved = [&](bool down) {
+        const int from = thumb.size() == 1 ? thumb[0] : -1;
+        return WaitForDrawnRows(main, bar, 0, bar.right - bar.left, ScrollBarThumb,
+                                [&](const std::vector<int>& now) {
+                                    return now.size() == 1 && (down ? now[0] > from : now[0] < from);
+                                },
+                                thumb);
+    };
 
     int scroll = 0;
     EXPECT_EQ(trackAtPoint(), ids[rowAt(scroll)]);
 
     WheelAt(main, at.x, at.y, -3);
     scroll += 3 * rowHeight;
+    EXPECT_TRUE(thumbMoved(true)) << "the thumb after three wheel notches down: " << e2e::Describe(thumb);
     EXPECT_EQ(trackAtPoint(), ids[rowAt(scroll)]) << "after three wheel notches down";
 
     ClickAt(main, at.x, at.y);  // the list takes the focus back from the Stop button
     PressKey(main, VK_NEXT);
     scroll += page;
+    EXPECT_TRUE(thumbMoved(true)) << "the thumb after Page Down: " << e2e::Describe(thumb);
     EXPECT_EQ(trackAtPoint(), ids[rowAt(scroll)]) << "after Page Down";
 
     // The bar fills the strip between the rows and the list's right edge; its thumb lies near
     // its top, so a click just above its lower end is on the rail below the thumb.
     ClickAt(main, (first.right + list.right) / 2, list.bottom - rowHeight / 2);
     scroll += page;
+    EXPECT_TRUE(thumbMoved(true)) << "the thumb after the click on the bar: " << e2e::Describe(thumb);
     EXPECT_EQ(trackAtPoint(), ids[rowAt(scroll)]) << "after a click on the bar below its thumb";
-    const std::vector<int> scrolledThumb = thumb();
-    ASSERT_EQ(scrolledThumb.size(), 1u);
-    EXPECT_GT(scrolledThumb[0], topThumb[0] + (list.bottom - first.top) / 4) << "the thumb went down with the rows";
+    ASSERT_EQ(thumb.size(), 1u);
+    EXPECT_GT(thumb[0], topThumb + (list.bottom - first.top) / 4) << "the thumb went down with the rows";
     SaveScreenshot(ResultFile(L"player-long-list-scrolled.bmp"));
 
     WheelAt(main, at.x, at.y, 2);
     scroll -= 2 * rowHeight;
+    EXPECT_TRUE(thumbMoved(false)) << "the thumb after two wheel notches up: " << e2e::Describe(thumb);
     EXPECT_EQ(trackAtPoint(), ids[rowAt(scroll)]) << "after two wheel notches up";
     EndPlayer(player);
+    standin::Reset();  // lets the held replies go
 }
 
 // Windows ends the session (log-off, shut-down): the player, hidden in the tray, gets
@@ -723,7 +739,7 @@ TEST_P(ExitWhileBusyTest, EndsPromptlyAndLeavesItsFilesWhole) {
         ::PostMessageW(main, VelaUI::WM_TRAYMENU_LOGIN, 0, 0);
         HWND dialog = player.WaitForWindow(L"VelaUI::VelaLoginForm");
         ASSERT_NE(dialog, nullptr);
-        ::Sleep(300);
+        ASSERT_TRUE(WaitUntilPainted(dialog));
         PressKey(dialog, VK_RETURN);
         ASSERT_TRUE(WaitFor([] { return !standin::RequestsMatching("Sylk42.User.Login").empty(); }, 10000))
             << RequestLines();
@@ -738,7 +754,6 @@ TEST_P(ExitWhileBusyTest, EndsPromptlyAndLeavesItsFilesWhole) {
         ASSERT_TRUE(WaitFor([] { return !standin::RequestsMatching("/trackfile/1002").empty(); }, 15000))
             << RequestLines();
     }
-    ::Sleep(300);  // well into the wait
 
     const DWORD exitAt = ::GetTickCount();
     switch (c.way) {
@@ -812,7 +827,8 @@ TEST_F(PlayerE2ETest, AStartDuringTheExitOpensThePlayerOnceTheOldOneHasEnded) {
     HWND firstMain = StartPlayer(first);
     ASSERT_NE(firstMain, nullptr);
     ::PostMessageW(firstMain, VelaUI::WM_TRAYMENU_EXIT, 0, 0);
-    ::Sleep(500);
+    // The exit is under way once the window has gone from the screen.
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindowVisible(firstMain); }, kExitMs));
     PlayerProcess second;
     ASSERT_TRUE(second.Start(program, L"", testfiles::FreshDir(L"cwd")));
     DWORD code = 1;

@@ -27,9 +27,11 @@ void PlayerSessionTest::Start() {
     ASSERT_TRUE(player.Start(program, L"", testfiles::FreshDir(L"cwd")));
     main = player.WaitForMainWindow();
     ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(WaitUntilPainted(main));
-    ASSERT_TRUE(ClickControl(program, kMainLayout, main, L"BtnTabMyMusic"));
-    ASSERT_TRUE(WaitUntilPainted(main));
+    // The tree shows the two local playlists once the view is shown (and laid out, so that the
+    // clicks that follow find its controls).
+    RECT tree = {};
+    ASSERT_TRUE(ShowMyMusic(program, main, 2, &tree))
+        << "the tree shows " << Describe(DrawnRows(main, tree, 8, 120, TreeText));
 }
 
 void PlayerSessionTest::Press(const wchar_t* button) {

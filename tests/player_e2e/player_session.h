@@ -33,7 +33,7 @@ protected:
     // with code 0.
     void TearDown() override;
 
-    // Starts the player and shows the default playlist.
+    // Starts the player (nobody signed in) and shows the default playlist.
     void Start();
     void Press(const wchar_t* button);
     // Double-clicks a row of the playlist that shows that many rows.

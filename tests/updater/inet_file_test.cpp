@@ -248,7 +248,8 @@ TEST(InetFile, DeletingARunningJobCancelsItAfterTheCurrentChunk) {
     JobListener listener;
     auto job = MakeJob(listener, kJobFile, Url("/files/slow.bin?_b=slow=20000"), dir + L"\\s.bin");
     ASSERT_TRUE(job->Start());
-    Sleep(500);
+    // Running: its first chunk is in the part file.
+    ASSERT_TRUE(testpump::PumpUntil([&] { return testfiles::ReadAll(dir + L"\\s.bin.update").size() > 0; }, 30000));
     job.reset();  // returns only when the thread has ended
 
     MSG msg;

@@ -3,6 +3,7 @@
 // checks the files it installs, its log, and how it starts the "player" when it closes.
 #include <windows.h>
 #include <commctrl.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -217,10 +218,37 @@ protected:
 
     std::string Installed(const std::wstring& relative) const { return testfiles::ReadAll(install + L"\\" + relative); }
 
-    std::string PlayerStarts(DWORD waitMs = 30000) const {
-        std::wstring log = player + L".log";
-        PumpUntil([&] { return testfiles::Exists(log); }, waitMs);
-        Sleep(200);
+    // Whether a start of the recorder in the player's place still runs.
+    bool PlayerRuns() const {
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (snapshot == INVALID_HANDLE_VALUE) return false;
+        bool runs = false;
+        PROCESSENTRY32W entry = {};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32FirstW(snapshot, &entry); more && !runs; more = Process32NextW(snapshot, &entry)) {
+            if (_wcsicmp(entry.szExeFile, L"VelaMusic.exe") != 0) continue;
+            HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+            if (process == nullptr) continue;
+            wchar_t path[MAX_PATH] = {};
+            DWORD size = MAX_PATH;
+            runs = QueryFullProcessImageNameW(process, 0, path, &size) && _wcsicmp(path, player.c_str()) == 0;
+            CloseHandle(process);
+        }
+        CloseHandle(snapshot);
+        return runs;
+    }
+
+    // The lines of the player's starts once none of them runs any more: each writes its line
+    // before it ends, and the updater has started the player before it ended itself. due: a
+    // start is due, so the wait also lasts until a whole line is there.
+    std::string PlayerStarts(bool due = true) const {
+        const std::wstring log = player + L".log";
+        PumpUntil(
+            [&] {
+                const std::string lines = testfiles::ReadAll(log);
+                return (!due || (!lines.empty() && lines.back() == '\n')) && !PlayerRuns();
+            },
+            30000);
         return testfiles::ReadAll(log);
     }
 
@@ -466,7 +494,7 @@ TEST_F(UpdateProgram, UpToDateInstallationAndNoPlayerPathStartsNothing) {
 
     SendMessageW(GetDlgItem(updater.Dialog(), IDOK), BM_CLICK, 0, 0);
     ASSERT_TRUE(updater.WaitForExit());
-    EXPECT_EQ(PlayerStarts(2000), "");
+    EXPECT_EQ(PlayerStarts(false), "");
 }
 
 TEST_F(UpdateProgram, AFailedServerListIsLoggedAndLeavesTheControlsUsable) {
