@@ -749,12 +749,18 @@ TEST_F(AccountWindowTest, DialogsAskedForWhileThePlayListsComeShowOverTheWaiting
     HWND about = nullptr;
     script.ThenDialog([&](VelaDialogForm&, HWND dialog) { about = dialog; }).ThenDialog(DialogScript::PressEscape());
     script.Start();
+    bool aboutRanAtTheEnd = false;
+    Script closeAbout({[&] {
+        if (about == nullptr || Text(L"TextUserName") != L"Demo") return false;
+        aboutRanAtTheEnd = ::IsWindow(about) != FALSE;
+        formtest::PostKey(about, VK_ESCAPE);
+        return true;
+    }});
     ::PostMessageW(hWnd, WM_LOAD_ONLINE_PLAYLISTS, 0, 0);
     ::PostMessageW(hWnd, WM_TRAYMENU_ABOUT, 0, 0);
-    ASSERT_TRUE(PumpUntil([&] { return about != nullptr && Text(L"TextUserName") == L"Demo"; }, 20000));
-    EXPECT_TRUE(::IsWindow(about));
-    formtest::PostKey(about, VK_ESCAPE);
-    ASSERT_TRUE(PumpUntil([&] { return script.Finished() && ::IsWindowEnabled(hWnd); }, 20000)) << "no tip";
+    ASSERT_TRUE(PumpUntil([&] { return script.Finished() && closeAbout.Done() && ::IsWindowEnabled(hWnd); }, 20000))
+        << (closeAbout.Done() ? "no tip" : "the wait did not end");
+    EXPECT_TRUE(aboutRanAtTheEnd);
     EXPECT_EQ(script.Seen()[1].owner, hWnd);
     EXPECT_NE(script.Seen()[1].text.find(L"Jazz"), std::wstring::npos) << testfiles::Narrow(script.Seen()[1].text);
     CloseWith(WM_CLOSE);

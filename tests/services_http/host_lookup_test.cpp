@@ -28,8 +28,6 @@ HostLookupResult LookUp(const std::string& host, DWORD timeoutMs, std::vector<Ho
     return LookUpHost(host, AF_INET, 0, timeoutMs, nullptr, found);
 }
 
-const size_t kMaxHostLookups = 8;  // BEFORE-RUN ONLY
-
 // Threads the system or the runtime may start meanwhile, beside those of the look-ups.
 const int kOtherThreads = 2;
 

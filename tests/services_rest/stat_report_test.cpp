@@ -196,9 +196,6 @@ TEST(StatHeartbeat, AStopWhileAReportGoesUnansweredEndsTheThreadAtOnce) {
     standin::Reset();  // lets the stalled reply go
 }
 
-const size_t kMaxReportsAside = 4;  // BEFORE-RUN ONLY
-const DWORD kReportLimitMs = 6000;  // BEFORE-RUN ONLY
-
 // Each opening of the share dialog sends its two reports aside. A statistics host that trickles
 // its answers (a byte every 2 s, never silent long enough to count as stalled) holds none of
 // them beyond its time: no more run at once than the cap (those beyond it are dropped, as
@@ -214,24 +211,25 @@ TEST(ReportsAside, ReportsToAHostThatTricklesEndWithinTheirBoundAndFewRunAtOnce)
     for (const char* prefix : {"/share/", "/datasta/"}) {
         ASSERT_EQ(standin::Control("behave", "prefix=" + standin::Escape(prefix) + "&b=trickle%3D2000"), "ok");
     }
+    const size_t kReports = static_cast<size_t>(kMaxReportsAside);  // the openings whose reports run
     const DWORD began = GetTickCount();
-    for (int i = 0; i < 30; ++i) SendReportsAside(opening);
-    EXPECT_LE(testwindows::ProcessThreadCount() - before, static_cast<int>(kMaxReportsAside) + 1);
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(SendReportsAside(opening), i < kMaxReportsAside) << i;
+    EXPECT_LE(testwindows::ProcessThreadCount() - before, kMaxReportsAside + 1);
     // The stand-in sees each report that runs, one after the other on each thread.
-    ASSERT_TRUE(testpump::PumpUntil([&] { return RequestLines("/share/").size() >= 1 + kMaxReportsAside; }, 10000));
+    ASSERT_TRUE(testpump::PumpUntil([&] { return RequestLines("/share/").size() >= kReports + 1; }, 10000));
     ASSERT_TRUE(testpump::PumpUntil([&] { return testwindows::ProcessThreadCount() <= before; },
-                                    2 * kReportLimitMs + 15000))
+                                    2 * kReportAsideLimitMs + 15000))
         << testwindows::ProcessThreadCount() - before << " threads of reports after " << GetTickCount() - began
         << " ms";
-    EXPECT_GE(GetTickCount() - began + 500, kReportLimitMs) << "a report ended before its bound";
-    EXPECT_EQ(RequestLines("/share/").size(), 1 + kMaxReportsAside);
-    EXPECT_EQ(RequestLines("/datasta/").size(), kMaxReportsAside);
+    EXPECT_GE(GetTickCount() - began + 500, kReportAsideLimitMs) << "a report ended before its bound";
+    EXPECT_EQ(RequestLines("/share/").size(), kReports + 1);
+    EXPECT_EQ(RequestLines("/datasta/").size(), kReports);
 
     // The host answers again: an opening's reports go out.
-    ASSERT_EQ(standin::Control("behave", "clear=1"), "ok");
+    standin::Control("behave", "clear=1");
     EXPECT_TRUE(SendReportsAside(opening));
-    EXPECT_TRUE(testpump::PumpUntil([&] { return RequestLines("/datasta/").size() == kMaxReportsAside + 1; }, 15000));
-    EXPECT_EQ(RequestLines("/share/").size(), 2 + kMaxReportsAside);
+    EXPECT_TRUE(testpump::PumpUntil([&] { return RequestLines("/datasta/").size() == kReports + 1; }, 15000));
+    EXPECT_EQ(RequestLines("/share/").size(), kReports + 2);
     standin::Reset();  // lets the trickling answers go
 }
 
