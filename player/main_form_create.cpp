@@ -64,6 +64,7 @@ const VelaMainForm::MessageRoute VelaMainForm::kMessageRoutes[] = {
     {WM_CREATE, WM_CREATE, [](VelaMainForm& f, WPARAM, LPARAM, LRESULT& r) { r = f.OnCreate(); return true; }},
     {WM_DESTROY, WM_DESTROY, [](VelaMainForm& f, WPARAM, LPARAM, LRESULT& r) { f.OnDestroy(); r = 0; return true; }},
     {WM_SIZE, WM_SIZE, [](VelaMainForm& f, WPARAM, LPARAM, LRESULT&) { f.OnSize(); return false; }},
+    {WM_ENABLE, WM_ENABLE, [](VelaMainForm& f, WPARAM w, LPARAM, LRESULT&) { if (w) f.OnEnabledAgain(); return false; }},
     {WM_CLOSE, WM_CLOSE,
      [](VelaMainForm& f, WPARAM, LPARAM, LRESULT& r) {
          bool handled = false;

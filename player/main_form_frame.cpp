@@ -6,6 +6,7 @@
 
 #include "about_form.h"
 #include "close_set_form.h"
+#include "info_tips_form.h"
 #include "local_helpers.h"
 #include "main_messages.h"
 #include "menu_right_key.h"
@@ -91,7 +92,7 @@ LRESULT VelaMainForm::OnTrayIcon(LPARAM mouseMessage) {
     if ((mouseMessage == WM_LBUTTONDOWN || mouseMessage == WM_RBUTTONDOWN) && DialogRuns()) {
         // A dialog of the window runs: the icon shows the window and that dialog. No menu: its
         // items would open a second dialog over the first. (While the window only waits for the
-        // online playlists, the menu shows: its exit and sign-out work, its dialogs do not open.)
+        // online playlists, the menu shows, and its dialogs open over the waiting window.)
         ShowWindow(true, false);
         VelaDialogForm::BringRunningDialogForward(m_hWnd);
     } else if (mouseMessage == WM_LBUTTONDOWN) {
@@ -194,6 +195,25 @@ void VelaMainForm::OpenHomePage() { RunCommandLine(m_browserPath + L" " + HostUr
 void VelaMainForm::ShowOptionForm() { VelaDialogForm::ShowDialog(new VelaOptionForm(L"Option.xml", m_hWnd), m_hWnd); }
 
 void VelaMainForm::ShowAboutForm() { VelaDialogForm::ShowDialog(new VelaAboutForm(L"About.xml"), m_hWnd); }
+
+void VelaMainForm::ShowWarningWhenFree(const std::wstring& text) {
+    if (DialogRuns()) {
+        m_heldBackWarning = text;  // a later warning tells the state of now
+        return;
+    }
+    ShowInfoTip(kPictureWarning, text.c_str(), m_hWnd);
+}
+
+void VelaMainForm::OnEnabledAgain() {
+    if (m_heldBackWarning.empty() || m_closing) return;
+    // Shown once the dialog's close has run its course, not inside it.
+    RunOnUiThread([this] {
+        if (m_heldBackWarning.empty() || m_closing || DialogRuns()) return;  // another dialog came
+        std::wstring text;
+        text.swap(m_heldBackWarning);
+        ShowWarningWhenFree(text);
+    });
+}
 
 void VelaMainForm::OnCloseButton() {
     // Any non-zero "do not ask" counts: the file may hold other values than the dialog writes.

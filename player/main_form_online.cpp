@@ -196,7 +196,7 @@ void VelaMainForm::EndOnlineJob(unsigned round, unsigned serial, int position) {
         }
         if (!unread.empty()) text = TracksUnreadText(unread);
     }
-    if (!text.empty()) ShowInfoTip(kPictureWarning, text.c_str(), m_hWnd);
+    if (!text.empty()) ShowWarningWhenFree(text);
 }
 
 bool VelaMainForm::RetryOnlineNode(UIToolkit::PlayListNode* node) {

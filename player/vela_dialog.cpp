@@ -40,9 +40,15 @@ VelaDialogForm::~VelaDialogForm() {
     if (m_destroyedFlag != nullptr) *m_destroyedFlag = true;
 }
 
+bool VelaDialogForm::ModalDialogRunsOver(HWND owner) {
+    if (owner == nullptr || !::IsWindow(owner) || ::IsWindowEnabled(owner)) return false;
+    // Disabled only by the holds of its own waits: no dialog runs over it.
+    return UIToolkit::ModalHolds(owner) > 0 || UIToolkit::DisabledHolds(owner) == 0;
+}
+
 HWND VelaDialogForm::CreateDialogWindow(HWND owner) {
     if (owner != nullptr && !::IsWindow(owner)) owner = nullptr;
-    if (owner != nullptr && !::IsWindowEnabled(owner)) {
+    if (ModalDialogRunsOver(owner)) {
         BringRunningDialogForward(owner);
         delete this;
         return nullptr;

@@ -308,6 +308,10 @@ private:
     void SaveForSessionEnd();
     // A modal dialog of this window runs (the window is disabled, and not only by its own wait).
     bool DialogRuns() const;
+    // Shows a warning tip, or, while a dialog runs (which lets no second one show), once the
+    // window is enabled again (OnEnabledAgain).
+    void ShowWarningWhenFree(const std::wstring& text);
+    void OnEnabledAgain();
     bool CloseWhenEnabled();
     void EmptyDownloadViews();
 
@@ -606,6 +610,7 @@ private:
     unsigned m_onlineJobSerial = 0;     // UI thread: the job queued last
     bool m_onlineWaiting = false;       // UI thread: the window waits (disabled) for the worker
     bool m_onlineGroupUnread = false;   // UI thread: the user's playlists could not be had
+    std::wstring m_heldBackWarning;     // UI thread: ShowWarningWhenFree's, until no dialog runs
     bool m_workersEnded = true;
     // RunUpdater's wait for the updater (one at a time): a close ends it and goes on after it.
     bool m_waitingForUpdater = false;

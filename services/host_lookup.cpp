@@ -1,27 +1,44 @@
 #include "host_lookup.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
-
-#include "win_owners.h"
 
 namespace {
 
 // How often a wait for a look-up asks whether to stop.
 const DWORD kStopCheckMs = 50;
 
-// One look-up and its outcome. Shared by the caller and the look-up's thread: whichever lets go
-// of it last frees it, so a caller that stops waiting leaves nothing the thread still uses.
+// One look-up and its outcome. Shared by its thread and every caller that waits for it: whichever
+// lets go of it last frees it, so a caller that stops waiting leaves nothing the thread still uses.
+// The thread writes the outcome before it marks the look-up done; callers read it after.
 struct Lookup {
+    std::string key;
     std::string host;
     std::string service;
     addrinfo hints = {};
     HostLookupResult result = HostLookupResult::kNotFound;
     std::vector<HostAddress> found;
-    CScopedHandle done;
+    bool done = false;  // under the look-ups' lock
 };
+
+// The look-ups that run, one for each name (with its family and port), at most kMaxHostLookups.
+struct RunningLookups {
+    std::mutex lock;
+    std::condition_variable ended;  // a look-up has ended: its answer is there, its slot is free
+    std::map<std::string, std::shared_ptr<Lookup>> byKey;
+};
+
+// Made once and never freed: a look-up's thread may still end while the program exits.
+RunningLookups& Running() {
+    static RunningLookups* running = new RunningLookups;
+    return *running;
+}
 
 void Resolve(Lookup& lookup) {
     addrinfo* list = nullptr;
@@ -43,11 +60,33 @@ void Resolve(Lookup& lookup) {
     if (!lookup.found.empty()) lookup.result = HostLookupResult::kFound;
 }
 
-// Whether the look-up ended before the time or the stop.
-bool AwaitLookup(HANDLE done, DWORD timeoutMs, const std::function<bool()>& stop) {
-    const DWORD began = ::GetTickCount();
+// The look-up's thread: resolves, then hands the answer to whoever waits and frees the slot.
+void RunLookup(const std::shared_ptr<Lookup>& lookup) {
+    Resolve(*lookup);
+    RunningLookups& running = Running();
+    {
+        std::lock_guard<std::mutex> held(running.lock);
+        lookup->done = true;
+        const auto it = running.byKey.find(lookup->key);
+        if (it != running.byKey.end() && it->second == lookup) running.byKey.erase(it);
+    }
+    running.ended.notify_all();
+}
+
+// Waits (the look-ups' lock held by held) until ready() holds: false when the time from began ran
+// out or stop said so first. stop is asked without the lock.
+template <typename Ready>
+bool AwaitRunning(std::unique_lock<std::mutex>& held, Ready ready, DWORD began, DWORD timeoutMs,
+                  const std::function<bool()>& stop) {
     for (;;) {
-        if (stop && stop()) return false;
+        if (ready()) return true;
+        if (stop) {
+            held.unlock();
+            const bool stopped = stop();
+            held.lock();
+            if (stopped) return false;
+            if (ready()) return true;
+        }
         DWORD wait = INFINITE;
         if (timeoutMs != INFINITE) {
             const DWORD spent = ::GetTickCount() - began;
@@ -55,10 +94,18 @@ bool AwaitLookup(HANDLE done, DWORD timeoutMs, const std::function<bool()>& stop
             wait = timeoutMs - spent;
         }
         if (stop && wait > kStopCheckMs) wait = kStopCheckMs;
-        const DWORD woke = ::WaitForSingleObject(done, wait);
-        if (woke == WAIT_OBJECT_0) return true;
-        if (woke != WAIT_TIMEOUT) return false;
+        if (wait == INFINITE) {
+            Running().ended.wait(held);
+        } else {
+            Running().ended.wait_for(held, std::chrono::milliseconds(wait));
+        }
     }
+}
+
+std::string LookupKey(const std::string& host, int family, const std::string& service) {
+    std::string key;
+    for (char c : host) key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return key + '|' + std::to_string(family) + '|' + service;
 }
 
 }  // namespace
@@ -77,27 +124,39 @@ HostLookupResult LookUpHost(const std::string& host, int family, unsigned short 
     lookup->hints.ai_flags = AI_NUMERICHOST;
     Resolve(*lookup);
     lookup->hints.ai_flags = 0;
-    if (lookup->result != HostLookupResult::kFound) {
-        if (stop && stop()) return HostLookupResult::kGaveUp;
-        lookup->done.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        bool detached = false;
-        if (lookup->done.IsValid()) {
-            try {
-                std::thread([lookup] {
-                    Resolve(*lookup);
-                    ::SetEvent(lookup->done.Get());
-                }).detach();
-                detached = true;
-            } catch (const std::system_error&) {
-                // No thread to spare: the look-up runs here, unbounded, as a plain one would.
-            }
-        }
-        if (!detached) {
+    if (lookup->result == HostLookupResult::kFound) {
+        found = lookup->found;
+        return lookup->result;
+    }
+    if (stop && stop()) return HostLookupResult::kGaveUp;
+    const DWORD began = ::GetTickCount();
+    lookup->key = LookupKey(host, family, lookup->service);
+    RunningLookups& running = Running();
+    std::unique_lock<std::mutex> held(running.lock);
+    // The name's look-up that runs already is waited for; else one starts once a slot is free.
+    std::shared_ptr<Lookup> joined;
+    const auto slotOrSame = [&] {
+        const auto it = running.byKey.find(lookup->key);
+        if (it != running.byKey.end()) joined = it->second;
+        return joined != nullptr || running.byKey.size() < kMaxHostLookups;
+    };
+    if (!AwaitRunning(held, slotOrSame, began, timeoutMs, stop)) return HostLookupResult::kGaveUp;
+    if (joined != nullptr) {
+        lookup = joined;
+    } else {
+        running.byKey[lookup->key] = lookup;
+        try {
+            std::thread([lookup] { RunLookup(lookup); }).detach();
+        } catch (const std::system_error&) {
+            // No thread to spare: the look-up runs here, unbounded, as a plain one would.
+            running.byKey.erase(lookup->key);
+            held.unlock();
             Resolve(*lookup);
-        } else if (!AwaitLookup(lookup->done.Get(), timeoutMs, stop)) {
-            return HostLookupResult::kGaveUp;
+            found = lookup->found;
+            return lookup->result;
         }
     }
+    if (!AwaitRunning(held, [&] { return lookup->done; }, began, timeoutMs, stop)) return HostLookupResult::kGaveUp;
     found = lookup->found;
     return lookup->result;
 }

@@ -2,6 +2,8 @@
 // how long to try (Wine's GetAddrInfoExW ignores its time-out and cannot cancel), and one that
 // hangs must not hold a window or a worker's stop: a name is looked up on a short-lived thread
 // of its own, which owns everything it works with, so that the caller may leave it behind.
+// A resolver that hangs must not pile such threads up either: the callers of a name share the
+// one look-up of it that runs, and no more than kMaxHostLookups look-ups run at once.
 #pragma once
 
 #include <winsock2.h>
@@ -27,9 +29,15 @@ enum class HostLookupResult {
     kGaveUp,    // the wait ended first (its time ran out, or stop said so)
 };
 
+// How many look-ups of names may run at once. A caller of a further name waits for one of them to
+// end (within its own time and stop, as for its own look-up).
+const size_t kMaxHostLookups = 8;
+
 // The stream addresses of host (a name, or a numeric address, which needs no look-up) for the
 // family (AF_INET, AF_UNSPEC) and port (0: none), in the resolver's order. A name's look-up is
 // waited for at most timeoutMs (INFINITE: no limit) and until stop (may be empty), asked every
-// few tens of milliseconds, returns true.
+// few tens of milliseconds, returns true. Callers that ask for the same name (case aside), family
+// and port while its look-up runs wait for that look-up and share its answer; a caller that gives
+// up leaves it running for the others (and for itself, when it asks again).
 HostLookupResult LookUpHost(const std::string& host, int family, unsigned short port, DWORD timeoutMs,
                             const std::function<bool()>& stop, std::vector<HostAddress>& found);

@@ -3,6 +3,7 @@
 #include <winsock2.h>
 #include <iphlpapi.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <system_error>
@@ -64,6 +65,20 @@ bool SendReportUnlessWoken(const std::string& url, HANDLE wake) {
 
 void SendEach(const std::vector<std::string>& urls) {
     for (const std::string& url : urls) {
+        HttpPost post;
+        post.Get(url);
+    }
+}
+
+// The threads of SendReportsAside that run.
+std::atomic<int> g_reportsAside{0};
+
+// Each report within kReportAsideLimitMs in all, however its host answers.
+void SendEachWithinItsLimit(const std::vector<std::string>& urls) {
+    for (const std::string& url : urls) {
+        const DWORD began = GetTickCount();
+        const CHttpThreadLimits limited(nullptr, HttpExchangeBound::kProgress,
+                                        [began] { return GetTickCount() - began >= kReportAsideLimitMs; });
         HttpPost post;
         post.Get(url);
     }
@@ -140,15 +155,20 @@ std::string ShareReportAddress(const std::string& macAddress, const std::wstring
 }
 
 bool SendReportsAside(std::vector<std::string> addresses) {
+    if (g_reportsAside.fetch_add(1) >= kMaxReportsAside) {
+        // The host holds the reports before these: it would hold these too.
+        --g_reportsAside;
+        return false;
+    }
     const auto urls = std::make_shared<const std::vector<std::string>>(std::move(addresses));
     try {
         std::thread([urls] {
-            // Nobody waits for these answers: the host's progress alone bounds them.
-            const CHttpThreadLimits patient(nullptr, HttpExchangeBound::kProgress);
-            SendEach(*urls);
+            SendEachWithinItsLimit(*urls);
+            --g_reportsAside;
         }).detach();
         return true;
     } catch (const std::system_error&) {
+        --g_reportsAside;
         // No thread to spare: the reports go out from here, each within a short request's bound.
         SendEach(*urls);
         return false;

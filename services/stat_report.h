@@ -55,10 +55,18 @@ std::string StatReportAddress(const std::string& typeId, const std::string& modI
 std::string ShareReportAddress(const std::string& macAddress, const std::wstring& userName, const std::wstring& trackId,
                                const std::wstring& trackName);
 
+// How long one report sent aside may take in all (look-up, connect, request, the first block of
+// the answer): nobody reads the answer, and a host that trickles it must not hold the report.
+const DWORD kReportAsideLimitMs = 6000;
+// How many threads of reports sent aside may run at once; reports beyond them are dropped.
+const int kMaxReportsAside = 4;
+
 // Sends reports of these addresses one after the other from a short-lived thread of their own,
 // so that a window reporting what the user did never waits for the statistics host. The thread
-// owns its copies and ends by itself; each report is bounded by the host's progress, not by a
-// clock. False when no thread could be started: the reports were then sent from the caller.
+// owns its copies and ends by itself; each report ends within kReportAsideLimitMs. While
+// kMaxReportsAside such threads still run (a host that answers slowly, or not at all), the
+// reports are dropped. True when the reports went to a thread of their own; false when they were
+// dropped, or sent from the caller because no thread could be started.
 bool SendReportsAside(std::vector<std::string> addresses);
 
 // Sends a statistics report; true when the connection was made.

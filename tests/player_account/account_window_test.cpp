@@ -24,6 +24,7 @@
 #include "test_files.h"
 #include "vela_deployment.h"
 #include "vela_dialog.h"
+#include "web_browser.h"
 #include "win_owners.h"
 
 using namespace mainform;
@@ -665,8 +666,7 @@ TEST_F(AccountWindowTest, EveryOnlinePlayListGetsItsTracksFromASlowServiceWhileT
 
 // Message 1097 comes while a dialog of the window runs (the tray's "about"): the window waits for
 // its online playlists under the dialog, and is enabled only when both have ended, whichever
-// ends first. While it only waits, the tray's menu still opens (its exit works), its dialogs do
-// not.
+// ends first. While it only waits, the tray's menu still opens.
 TEST_F(AccountWindowTest, OnlinePlayListsAskedForUnderADialogLeaveTheWindowDisabledUntilBothHaveEnded) {
     Open();
     SignIn();
@@ -711,17 +711,73 @@ TEST_F(AccountWindowTest, OnlinePlayListsAskedForUnderADialogLeaveTheWindowDisab
     ::PostMessageW(hWnd, WM_TRAYICON, 0, WM_RBUTTONDOWN);
     EXPECT_TRUE(PumpUntil([&] { return FindThreadWindow(L"MenuRightKey_Tray") != nullptr; }));
     if (HWND menu = FindThreadWindow(L"MenuRightKey_Tray")) ::DestroyWindow(menu);
-    {
-        formtest::DialogScript none;
-        none.ThenDialog(formtest::DialogScript::PressEscape());
-        none.Start();
-        ::PostMessageW(hWnd, WM_TRAYMENU_ABOUT, 0, 0);  // as its item does: nothing opens
-        Pump(500);
-        EXPECT_TRUE(none.Seen().empty());
-    }
     ASSERT_TRUE(PumpUntil([&] { return OnlineListsIn(4); }, 20000));
     EXPECT_EQ(form->GetPlayList(2)->tracks.size(), 2u);
     standin::Control("behave", "clear=1");
+    CloseWith(WM_CLOSE);
+}
+
+// Dialogs asked for while the window waits for its online playlists (the tray's options and
+// about, the page's add-all question) show over the waiting window: none is dropped, the add-all
+// answered yes adds, and the window is enabled once both the dialog and the wait have ended. A
+// failure told as the wait ends shows over the dialog that still runs.
+TEST_F(AccountWindowTest, DialogsAskedForWhileThePlayListsComeShowOverTheWaitingWindow) {
+    Open();
+    SignIn();
+    ASSERT_NE(form->GetWebBrowser(), nullptr);
+    standin::Control("behave", "prefix=/api/rest/&b=delay%3D1000");
+    using formtest::DialogScript;
+    const struct {
+        const char* what;
+        const wchar_t* windowClass;
+        std::function<void()> ask;
+        DialogScript::Action answer;
+    } cases[] = {
+        {"options", L"VelaUI::VelaOptionForm", [&] { ::PostMessageW(hWnd, WM_TRAYMENU_OPTIONS, 0, 0); },
+         DialogScript::PressEscape()},
+        {"about", kSharedDialogClass, [&] { ::PostMessageW(hWnd, WM_TRAYMENU_ABOUT, 0, 0); },
+         DialogScript::PressEscape()},
+        {"add all", kSharedDialogClass, [&] { form->GetWebBrowser()->OnClientCall(2, 2, L"12"); },
+         DialogScript::Click(L"BtnOK")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogScript script;
+        script.Then(c.windowClass, c.answer);
+        script.Start();
+        // The window begins to wait as it takes the first message, and takes the second while it
+        // waits (the wait's end comes after it).
+        ::PostMessageW(hWnd, WM_LOAD_ONLINE_PLAYLISTS, 0, 0);
+        c.ask();
+        ASSERT_TRUE(PumpUntil([&] { return script.Finished(); }, 15000)) << "the dialog never showed";
+        EXPECT_EQ(script.Seen()[0].owner, hWnd);
+        ASSERT_TRUE(PumpUntil([&] { return OnlineListsIn(4); }, 20000));
+    }
+    EXPECT_TRUE(PumpUntil([&] { return !standin::RequestsMatching("artistID=12").empty(); }, 15000))
+        << "the add-all answered yes was lost";
+
+    // The tracks of "Jazz" cannot be had, and the wait ends while the about box still runs: the
+    // tip that says so shows once the about box has closed.
+    standin::Control("behave", "clear=1");
+    CallsBehave("Sylk42.User.GetPlayListTracks", "&count=1&b=status%3D500");
+    DialogScript script;
+    HWND about = nullptr;
+    script.ThenDialog([&](VelaDialogForm&, HWND dialog) { about = dialog; }).ThenDialog(DialogScript::PressEscape());
+    script.Start();
+    bool aboutRanAtTheEnd = false;
+    Script closeAbout({[&] {
+        if (about == nullptr || Text(L"TextUserName") != L"Demo") return false;
+        aboutRanAtTheEnd = ::IsWindow(about) != FALSE;
+        formtest::PostKey(about, VK_ESCAPE);
+        return true;
+    }});
+    ::PostMessageW(hWnd, WM_LOAD_ONLINE_PLAYLISTS, 0, 0);
+    ::PostMessageW(hWnd, WM_TRAYMENU_ABOUT, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return script.Finished() && closeAbout.Done() && ::IsWindowEnabled(hWnd); }, 20000))
+        << (closeAbout.Done() ? "no tip" : "the wait did not end");
+    EXPECT_TRUE(aboutRanAtTheEnd);
+    EXPECT_EQ(script.Seen()[1].owner, hWnd);
+    EXPECT_NE(script.Seen()[1].text.find(L"Jazz"), std::wstring::npos) << testfiles::Narrow(script.Seen()[1].text);
     CloseWith(WM_CLOSE);
 }
 

@@ -229,7 +229,8 @@ TEST(HttpThreadLimits, EachBoundTakesWhatComesOnAndEndsWhatDoesNot) {
 }
 
 // A resolver that hangs holds a request no longer than the bound of its thread, nor past the
-// thread's abort; a name that the resolver answers is still looked up meanwhile.
+// thread's abort; the requests share the one look-up of the name, and a name that the resolver
+// answers is still looked up meanwhile.
 TEST(HttpThreadLimits, AHangingNameLookUpEndsWithTheExchangesBound) {
     standin::Reset();
     standin::PutFile("named.xml", "<rsp/>");
@@ -272,16 +273,17 @@ TEST(HttpThreadLimits, AHangingNameLookUpEndsWithTheExchangesBound) {
             endedAt[i] = ::GetTickCount();
         });
     }
-    // Every look-up hangs now: the stop comes while they wait.
+    // The name's look-up hangs now: the stop comes while the requests wait for it.
     const DWORD began = ::GetTickCount();
-    while (resolver.Hung() < static_cast<long>(count) && ::GetTickCount() - began < 10000) ::Sleep(10);
-    EXPECT_EQ(resolver.Hung(), static_cast<long>(count));
+    while (resolver.Hung() < 1 && ::GetTickCount() - began < 10000) ::Sleep(10);
+    EXPECT_EQ(resolver.Hung(), 1);
     const Outcome named =
         Exchange(Operation::FetchToMemory, standin::AltBaseUrl() + "/files/named.xml", dir + L"\\named");
     EXPECT_TRUE(named.ok) << "a name that the resolver answers";
     const DWORD abortAt = ::GetTickCount();
     ::SetEvent(abort.Get());
     for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(resolver.Hung(), 1) << "the requests looked the name up each on its own";
     for (size_t i = 0; i < count; ++i) {
         SCOPED_TRACE(cases[i].what);
         const Outcome& o = outcomes[i];

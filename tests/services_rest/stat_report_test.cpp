@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "message_pump.h"
 #include "stat_report.h"
 #include "standin_client.h"
 #include "test_files.h"
+#include "test_windows.h"
 
 namespace {
 
@@ -192,6 +194,43 @@ TEST(StatHeartbeat, AStopWhileAReportGoesUnansweredEndsTheThreadAtOnce) {
     // Other statistics reports are answered as before.
     EXPECT_TRUE(SendStatReport("01", "05", "005", "00-1A-2B-3C-4D-5E", "", ""));
     standin::Reset();  // lets the stalled reply go
+}
+
+// Each opening of the share dialog sends its two reports aside. A statistics host that trickles
+// its answers (a byte every 2 s, never silent long enough to count as stalled) holds none of
+// them beyond its time: no more run at once than the cap (those beyond it are dropped, as
+// nobody reads their answers), each ends within its bound, and later reports go out again.
+TEST(ReportsAside, ReportsToAHostThatTricklesEndWithinTheirBoundAndFewRunAtOnce) {
+    standin::Reset();
+    const std::string mac = "00-1A-2B-3C-4D-5E";
+    const std::vector<std::string> opening = {ShareReportAddress(mac, L"u", L"7001", L"Seven"),
+                                              StatReportAddress("02", "09", "001", mac, "", "")};
+    EXPECT_TRUE(SendShareReport(mac, L"u", L"7001", L"Seven"));  // what the sockets start, if anything
+    const int before = testwindows::ProcessThreadCount();
+    ASSERT_GT(before, 0);
+    for (const char* prefix : {"/share/", "/datasta/"}) {
+        ASSERT_EQ(standin::Control("behave", "prefix=" + standin::Escape(prefix) + "&b=trickle%3D2000"), "ok");
+    }
+    const size_t kReports = static_cast<size_t>(kMaxReportsAside);  // the openings whose reports run
+    const DWORD began = GetTickCount();
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(SendReportsAside(opening), i < kMaxReportsAside) << i;
+    EXPECT_LE(testwindows::ProcessThreadCount() - before, kMaxReportsAside + 1);
+    // The stand-in sees each report that runs, one after the other on each thread.
+    ASSERT_TRUE(testpump::PumpUntil([&] { return RequestLines("/share/").size() >= kReports + 1; }, 10000));
+    ASSERT_TRUE(testpump::PumpUntil([&] { return testwindows::ProcessThreadCount() <= before; },
+                                    2 * kReportAsideLimitMs + 15000))
+        << testwindows::ProcessThreadCount() - before << " threads of reports after " << GetTickCount() - began
+        << " ms";
+    EXPECT_GE(GetTickCount() - began + 500, kReportAsideLimitMs) << "a report ended before its bound";
+    EXPECT_EQ(RequestLines("/share/").size(), kReports + 1);
+    EXPECT_EQ(RequestLines("/datasta/").size(), kReports);
+
+    // The host answers again: an opening's reports go out.
+    standin::Control("behave", "clear=1");
+    EXPECT_TRUE(SendReportsAside(opening));
+    EXPECT_TRUE(testpump::PumpUntil([&] { return RequestLines("/datasta/").size() == kReports + 1; }, 15000));
+    EXPECT_EQ(RequestLines("/share/").size(), kReports + 2);
+    standin::Reset();  // lets the trickling answers go
 }
 
 }  // namespace

@@ -17,10 +17,18 @@ HANDLE g_release = nullptr;
 DWORD g_capMs = 0;
 volatile LONG g_hung = 0;
 
+bool Hangs(PCSTR node) {
+    if (node == nullptr) return false;
+    const size_t length = std::strlen(node);
+    const size_t own = std::strlen(kHangingHost);
+    if (length < own || _stricmp(node + length - own, kHangingHost) != 0) return false;
+    return length == own || node[length - own - 1] == '.';
+}
+
 INT WSAAPI HangingGetAddrInfo(PCSTR node, PCSTR service, const ADDRINFOA* hints, PADDRINFOA* result) {
     // A numeric look-up asks no resolver: it answers at once, as the system's does.
     const bool numeric = hints != nullptr && (hints->ai_flags & AI_NUMERICHOST) != 0;
-    if (node != nullptr && _stricmp(node, kHangingHost) == 0 && !numeric) {
+    if (Hangs(node) && !numeric) {
         ::InterlockedIncrement(&g_hung);
         ::WaitForSingleObject(g_release, g_capMs);
         if (result != nullptr) *result = nullptr;
@@ -77,6 +85,8 @@ HangingResolver::~HangingResolver() {
     // The look-ups that still hang end now; the event stays, as a late one may still wait on it.
     ::SetEvent(g_release);
 }
+
+void HangingResolver::Release() { ::SetEvent(g_release); }
 
 long HangingResolver::Hung() const { return g_hung; }
 

@@ -1,5 +1,7 @@
 #include "test_windows.h"
 
+#include <tlhelp32.h>
+
 namespace testwindows {
 
 namespace {
@@ -25,6 +27,19 @@ HWND FindTopLevel(const std::function<bool(HWND)>& accept, DWORD threadId) {
     else
         ::EnumWindows(Visit, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+int ProcessThreadCount() {
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == ::GetCurrentProcessId()) ++count;
+    }
+    ::CloseHandle(snapshot);
+    return count;
 }
 
 }  // namespace testwindows

@@ -9,31 +9,41 @@ namespace {
 const wchar_t kObjectProperty[] = L"WndX";
 // The count of HoldDisabled's holds on a window; absent while there are none.
 const wchar_t kDisabledHoldsProperty[] = L"WndDisabledHolds";
+// The count of those that ShowModal holds, likewise.
+const wchar_t kModalHoldsProperty[] = L"WndModalHolds";
+
+int CountOf(HWND hWnd, const wchar_t* property) {
+    if (hWnd == nullptr) return 0;
+    return static_cast<int>(reinterpret_cast<INT_PTR>(::GetPropW(hWnd, property)));
+}
+
+// Adds delta to the count; the count left.
+int AddToCount(HWND hWnd, const wchar_t* property, int delta) {
+    const int count = CountOf(hWnd, property) + delta;
+    if (count > 0) {
+        ::SetPropW(hWnd, property, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(count)));
+    } else {
+        ::RemovePropW(hWnd, property);
+    }
+    return count;
+}
 
 }  // namespace
 
 void HoldDisabled(HWND hWnd) {
     if (hWnd == nullptr || !::IsWindow(hWnd)) return;
-    const int holds = DisabledHolds(hWnd) + 1;
-    ::SetPropW(hWnd, kDisabledHoldsProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(holds)));
+    AddToCount(hWnd, kDisabledHoldsProperty, 1);
     ::EnableWindow(hWnd, FALSE);
 }
 
 void ReleaseDisabled(HWND hWnd) {
     if (hWnd == nullptr || !::IsWindow(hWnd)) return;
-    const int holds = DisabledHolds(hWnd) - 1;
-    if (holds > 0) {
-        ::SetPropW(hWnd, kDisabledHoldsProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(holds)));
-        return;
-    }
-    ::RemovePropW(hWnd, kDisabledHoldsProperty);
-    ::EnableWindow(hWnd, TRUE);
+    if (AddToCount(hWnd, kDisabledHoldsProperty, -1) <= 0) ::EnableWindow(hWnd, TRUE);
 }
 
-int DisabledHolds(HWND hWnd) {
-    if (hWnd == nullptr) return 0;
-    return static_cast<int>(reinterpret_cast<INT_PTR>(::GetPropW(hWnd, kDisabledHoldsProperty)));
-}
+int DisabledHolds(HWND hWnd) { return CountOf(hWnd, kDisabledHoldsProperty); }
+
+int ModalHolds(HWND hWnd) { return CountOf(hWnd, kModalHoldsProperty); }
 
 CWindowWnd::CWindowWnd() : m_hWnd(nullptr), m_oldWndProc(::DefWindowProcW), m_subclassed(false) {}
 
@@ -146,12 +156,14 @@ UINT CWindowWnd::ShowModal() {
     const auto releaseOwner = [&holding, owner]() {
         if (!holding) return;
         holding = false;
+        if (::IsWindow(owner)) AddToCount(owner, kModalHoldsProperty, -1);
         ReleaseDisabled(owner);
         if (::IsWindowEnabled(owner)) ::SetFocus(owner);
     };
     if (hWnd != nullptr && ::IsWindow(hWnd)) {
         ::ShowWindow(hWnd, SW_SHOWNORMAL);
         if (owner != nullptr) {
+            AddToCount(owner, kModalHoldsProperty, 1);
             HoldDisabled(owner);
             held = holding = true;
         }

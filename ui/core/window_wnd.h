@@ -14,6 +14,9 @@ void HoldDisabled(HWND hWnd);
 void ReleaseDisabled(HWND hWnd);
 // The holds that keep the window disabled now.
 int DisabledHolds(HWND hWnd);
+// Those of them that modal dialogs (CWindowWnd::ShowModal) hold: 0 when the window is disabled
+// only by its own code's waits.
+int ModalHolds(HWND hWnd);
 
 class CWindowWnd {
 public:
