@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "http_download_get.h"
+#include "image_check.h"
 #include "ini_file.h"
 #include "layout_xml.h"
 #include "local_helpers.h"
@@ -284,6 +285,8 @@ void PutLittle(std::string& out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
+const unsigned char* BytesOf(const std::string& bytes) { return reinterpret_cast<const unsigned char*>(bytes.data()); }
+
 void PutBig32(std::string& out, uint32_t value) {
     for (int i = 3; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
@@ -296,30 +299,50 @@ uint32_t ImageSide(Random& random) {
                            : static_cast<uint32_t>(1 + random.Below(2048));
 }
 
-// Data for an image that needs `declared` bytes: none, a little, all of it (at most a megabyte)
-// or a byte more or less; zeros or noise.
-std::string ImageData(Random& random, uint64_t declared) {
-    const uint64_t whole = std::min<uint64_t>(declared, 1u << 20);
+// How much data an image that needs `declared` bytes gets: none, a little, all of it or a byte
+// more or less, at most `most`.
+uint64_t DataLength(Random& random, uint64_t declared, uint64_t most) {
+    const uint64_t whole = std::min(declared, most);
     const uint64_t lengths[] = {0, random.Below(64), whole, whole + 1, whole ? whole - 1 : 0, random.Below(whole + 1)};
-    std::string data(static_cast<size_t>(lengths[random.Below(6)]), '\0');
-    if (random.Below(3) == 0) {
+    return lengths[random.Below(6)];
+}
+
+// So many bytes of zeros or, up to a megabyte, of noise.
+std::string DataBytes(Random& random, uint64_t length) {
+    std::string data(static_cast<size_t>(length), '\0');
+    if (length <= (1u << 20) && random.Below(3) == 0) {
         for (char& c : data) c = static_cast<char>(random.Below(256));
     }
     return data;
 }
 
+// So many zero bytes compressed, without holding them: the largest images the loader takes
+// would otherwise cost the fuzzer more memory than the loading it watches.
+std::string DeflatedZeros(uint64_t count, int level) {
+    static const unsigned char kZeros[1 << 16] = {};
+    unsigned char buffer[1 << 16];
+    std::string out;
+    z_stream stream = {};
+    deflateInit(&stream, level);
+    for (int flush = Z_NO_FLUSH; flush != Z_FINISH;) {
+        const uInt now = static_cast<uInt>(std::min<uint64_t>(count, sizeof kZeros));
+        count -= now;
+        flush = count == 0 ? Z_FINISH : Z_NO_FLUSH;
+        stream.next_in = const_cast<Bytef*>(kZeros);
+        stream.avail_in = now;
+        do {
+            stream.next_out = buffer;
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, flush);
+            out.append(reinterpret_cast<const char*>(buffer), sizeof buffer - stream.avail_out);
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return out;
+}
+
 std::string CraftedPng(Random& random) {
-    static const unsigned kColourTypes[] = {0, 2, 3, 4, 6}, kSamples[] = {1, 3, 1, 2, 4}, kDepths[] = {1, 2, 4, 8, 16};
-    const uint32_t width = ImageSide(random), height = ImageSide(random);
-    const size_t kind = random.Below(5);
-    const unsigned depth = kDepths[random.Below(5)];
-    const uint64_t declared = ((static_cast<uint64_t>(width) * kSamples[kind] * depth + 7) / 8 + 1) * height;
-    const std::string raw = ImageData(random, declared);
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-    std::string packed(packedSize, '\0');
-    compress2(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
-              static_cast<uLong>(raw.size()), static_cast<int>(random.Below(10)));
-    packed.resize(packedSize);
+    static const unsigned kColourTypes[] = {0, 2, 3, 4, 6}, kDepths[] = {1, 2, 4, 8, 16};
     std::string png("\x89PNG\r\n\x1a\n", 8);
     auto chunk = [&](const char* type, const std::string& data) {
         PutBig32(png, static_cast<uint32_t>(data.size()));
@@ -328,15 +351,29 @@ std::string CraftedPng(Random& random) {
         PutBig32(png, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
                                                   static_cast<uInt>(typed.size()))));
     };
+    const unsigned colourType = kColourTypes[random.Below(5)], depth = kDepths[random.Below(5)];
     std::string header;
-    PutBig32(header, width);
-    PutBig32(header, height);
+    PutBig32(header, ImageSide(random));
+    PutBig32(header, ImageSide(random));
     header += static_cast<char>(depth);
-    header += static_cast<char>(kColourTypes[kind]);
+    header += static_cast<char>(colourType);
     header += std::string(2, '\0');
     header += static_cast<char>(random.Below(2));  // interlaced
     chunk("IHDR", header);
-    if (kColourTypes[kind] == 3) chunk("PLTE", std::string(3u << std::min(depth, 8u), '\x7F'));
+    if (colourType == 3) chunk("PLTE", std::string(3u << std::min(depth, 8u), '\x7F'));
+    // Up to the largest image the loader takes: a megapixel of 16-bit samples, interlaced.
+    const uint64_t length = DataLength(random, PngImageDataSize(BytesOf(png), png.size()), 9u << 20);
+    std::string packed;
+    if (length > (1u << 20)) {
+        packed = DeflatedZeros(length, 1 + static_cast<int>(random.Below(9)));
+    } else {
+        const std::string raw = DataBytes(random, length);
+        uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+        packed.resize(packedSize);
+        compress2(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+                  static_cast<uLong>(raw.size()), static_cast<int>(random.Below(10)));
+        packed.resize(packedSize);
+    }
     const size_t step = random.Below(2) ? packed.size() + 1 : 1 + random.Below(4096);
     for (size_t at = 0; at < packed.size(); at += step) chunk("IDAT", packed.substr(at, step));
     chunk("IEND", std::string());
@@ -367,7 +404,7 @@ std::string CraftedBmp(Random& random) {
         header.replace(40, 12, std::string("\0\0\xFF\0\0\xFF\0\0\xFF\0\0\0", 12));
     }
     const uint64_t rowBytes = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
-    const std::string pixels = ImageData(random, rowBytes * rows);
+    const std::string pixels = DataBytes(random, DataLength(random, rowBytes * rows, 4u << 20));
     std::string bmp = "BM";
     PutLittle(bmp, static_cast<uint32_t>(14 + header.size() + paletteBytes + pixels.size()), 4);
     PutLittle(bmp, 0, 4);
@@ -382,7 +419,7 @@ std::string CraftedGif(Random& random) {
     const uint32_t height = wholeScreen ? screenHeight : static_cast<uint32_t>(random.Below(screenHeight + 2));
     const unsigned codeSize = random.Below(8) ? 2 + static_cast<unsigned>(random.Below(7))
                                               : static_cast<unsigned>(random.Below(14));
-    std::string lzw = ImageData(random, static_cast<uint64_t>(width) * height / 4);
+    std::string lzw = DataBytes(random, DataLength(random, static_cast<uint64_t>(width) * height / 4, 1u << 20));
     // Most data starts with a clear code, as the decoder wants.
     if (lzw.size() >= 2 && random.Below(8)) {
         const uint32_t first = (1u << codeSize) | (static_cast<uint32_t>(random.Below(1u << 16)) << (codeSize + 1));
@@ -450,7 +487,7 @@ std::string CraftedJpeg(Random& random) {
     scan += std::string("\0\x3F\0", 3);
     segment(jpeg, random.Below(2) ? 0xC0 : 0xC2, frame);
     segment(jpeg, 0xDA, scan);
-    std::string data = ImageData(random, static_cast<uint64_t>(width) * height / 64);
+    std::string data = DataBytes(random, DataLength(random, static_cast<uint64_t>(width) * height / 64, 1u << 20));
     for (char& c : data) {
         if (c == '\xFF') c = '\0';
     }

@@ -251,7 +251,6 @@ public:
         m_at += held;
         return held;
     }
-    size_t Position() const { return m_at; }
 
 private:
     const unsigned char* m_data;
