@@ -267,7 +267,10 @@ bool ParseXmlList(TiXmlDocument& document, std::string text, const char* itemNam
     const TiXmlNode* cut = document.Error() ? document.LastChild() : nullptr;
     for (const TiXmlNode* node = document.FirstChild(); node != nullptr && node != cut; node = node->NextSibling()) {
         const TiXmlElement* element = node->ToElement();
-        if (element != nullptr && std::strcmp(element->Value(), itemName) == 0) {
+        // An item of a file written elsewhere may carry another name; a field of an item whose
+        // start tag was damaged (or that tag itself, "<Trac/>") holds no element of its own.
+        if (element != nullptr &&
+            (std::strcmp(element->Value(), itemName) == 0 || element->FirstChildElement() != nullptr)) {
             items.push_back(element);
         } else if (node != document.FirstChild() || node->ToDeclaration() == nullptr) {
             return false;

@@ -64,10 +64,12 @@ bool ParseXmlText(TiXmlDocument& document, std::string text, TiXmlEncoding encod
 // (white space may follow the last node).
 bool ParseWholeXmlText(TiXmlDocument& document, std::string text, TiXmlEncoding encoding = TIXML_ENCODING_UTF8);
 // ParseWholeXmlText for a list file of the player: a declaration, then one element named itemName
-// per item, all at the top level; nothing else is ever written there. items: the items read in
-// full, in order: all of them when the text is whole, else those before the first node that is
-// no such item (or before the node the parser stopped in). True when the text is read in full
-// and its top level holds nothing but the items and a declaration before them. The parser passes
+// per item, all at the top level; nothing else is ever written there. An element of another name
+// that holds elements is an item too (a file written elsewhere); one that holds none is not. items:
+// the items read in full, in order: all of them when the text is whole, else those before the
+// first node that is no such item (or before the node the parser stopped in). True when the text
+// is read in full and its top level holds nothing but the items and a declaration before them.
+// The parser passes
 // without an error over what a start tag damaged in one byte becomes ("<1rack>", "< Track>",
 // "<!rack>", "<Trac/>"), stray end tags, comments (also one left open, which takes in the rest of
 // the text) and CDATA sections: there the text is not read in full.

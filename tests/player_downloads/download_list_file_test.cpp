@@ -114,7 +114,7 @@ TEST_F(DownloadListFile, ReadsWhatItCanOfAFileWrittenElsewhere) {
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
         "<Track><TrackName>before the id</TrackName><TrackID>7</TrackID><TrackName>Plain</TrackName>"
         "<Lyrics>x</Lyrics><Speed/><Progress>" + Fixed3(L"\u5DF2\u5B8C\u6210") + "</Progress></Track>\r\n"
-        "<Track><Status>pause</Status></Track>\r\n";
+        "<Song><Status>pause</Status></Song>\r\n";
     ASSERT_TRUE(testfiles::WriteAll(path_, text));
     std::vector<DownloadItem> loaded;
     ASSERT_TRUE(LoadDownloadItems(path_, loaded));
@@ -207,7 +207,8 @@ TEST_F(DownloadListFile, AFileBrokenFurtherOnGivesTheItemsBeforeTheFault) {
         {"<Track> damaged to <!rack>", damaged(1, '!'), 1},
         {"<Track> damaged to </rack>", damaged(1, '/'), 1},
         {"<Track> damaged to <Trac/>", damaged(5, '/'), 1},
-        {"an element of another name", beforeSecond("<Song><TrackID>3</TrackID></Song>\n"), 1},
+        {"a field outside any item", beforeSecond("<TrackID>3</TrackID>\n"), 1},
+        {"an empty element of another name", beforeSecond("<Song/>\n"), 1},
         {"a stray end tag", beforeSecond("</Track>\n"), 1},
         {"a comment left open", beforeSecond("<!--"), 1},
         {"a comment", beforeSecond("<!-- a comment -->\n"), 1},

@@ -85,7 +85,7 @@ TEST_F(MainFormTest, ReadingSkipsWhatComesBeforeTheTrackIdAndReadsFlagsAsNotFals
                              "<TrackID>" + Fixed3("7") + "</TrackID><TrackName>" + Fixed3("kept") +
                              "</TrackName><IsLocalFile>False</IsLocalFile><IsDownloading>false</IsDownloading>"
                              "<TrackName>" + Fixed3("later wins") + "</TrackName></Track>\n"
-                             "<Track><TrackName>" + Fixed3("no id") + "</TrackName></Track>\n";
+                             "<Other><TrackName>" + Fixed3("no id") + "</TrackName></Other>\n";
     testfiles::WriteAll(DataFile(L"PLDefault"), file);
     Open();
     PlayListInfo* playlist = form->GetPlayList(0);
@@ -205,7 +205,8 @@ TEST_F(MainFormTest, ADamagedFileShowsTheTracksBeforeTheDamageAndIsKeptAside) {
         {"<Track> damaged to <!rack>", damaged(1, '!')},
         {"<Track> damaged to <Trac/>", damaged(5, '/')},
         {"a comment left open", beforeSecond("<!--")},
-        {"an element of another name", beforeSecond("<Other><TrackID>9</TrackID></Other>\n")},
+        {"a field outside any track", beforeSecond("<TrackID>9</TrackID>\n")},
+        {"an empty element of another name", beforeSecond("<Other/>\n")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
