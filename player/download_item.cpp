@@ -323,7 +323,9 @@ void ShowDownloadStill(DownloadItem& item) {
 }
 
 void ShowDownloadStarted(DownloadItem& item) {
-    if (item.Speed == kDownloadSpeedStartFailed || item.Speed == kDownloadSpeedFailed) item.Speed = DownloadSpeedText(0);
+    if (item.Speed == kDownloadSpeedStartFailed || item.Speed == kDownloadSpeedFailed) {
+        item.Speed = DownloadSpeedText(0);
+    }
     if (item.Progress == kDownloadProgressFolderMissing || item.Progress == kDownloadProgressCannotWrite) {
         item.Progress = L"0%";
     }

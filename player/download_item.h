@@ -31,7 +31,7 @@ constexpr wchar_t kDownloadProgressDone[] = L"\u5DF2\u5B8C\u6210";   // "已完�
 constexpr wchar_t kDownloadSpeedStartFailed[] = L"\u542F\u52A8\u5931\u8D25";  // "启动失败"
 // A download that failed once it ran says so in the speed column, and, where its file is not
 // there to hold a percentage, why in the progress column.
-constexpr wchar_t kDownloadSpeedFailed[] = L"\u4E0B\u8F7D\u5931\u8D25";                    // "下载失败"
+constexpr wchar_t kDownloadSpeedFailed[] = L"\u4E0B\u8F7D\u5931\u8D25";                      // "下载失败"
 constexpr wchar_t kDownloadProgressFolderMissing[] = L"\u76EE\u5F55\u4E0D\u5B58\u5728";      // "目录不存在"
 constexpr wchar_t kDownloadProgressCannotWrite[] = L"\u76EE\u5F55\u65E0\u6CD5\u5199\u5165";  // "目录无法写入"
 
@@ -136,8 +136,8 @@ enum class DownloadOutcome {
 
 // Takes the thread's progress, speed and size into the item's Progress, Speed and FileSize and
 // tells whether the download still runs. A failed download shows "下载失败" for its speed and,
-// when its folder is gone or cannot be written, that cause instead of a percentage. The caller stops and releases the thread of a
-// finished or failed item and frees its place.
+// when its folder is gone or cannot be written, that cause instead of a percentage. The caller
+// stops and releases the thread of a finished or failed item and frees its place.
 DownloadOutcome RefreshDownloadItem(DownloadItem& item, const CDownloadThread& thread);
 
 }  // namespace VelaUI

@@ -757,7 +757,7 @@ TEST(PlayerDownloadsE2E, ADownloadWhoseFolderWentSaysSoAndResumesOnceItIsBack) {
     ASSERT_TRUE(VelaUI::LoadDownloadItems(DataFile(L"Dmanage"), saved));
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].Progress, L"\u76EE\u5F55\u4E0D\u5B58\u5728");  // "目录不存在"
-    EXPECT_EQ(saved[0].Speed, L"\u4E0B\u8F7D\u5931\u8D25");            // "下载失败"
+    EXPECT_EQ(saved[0].Speed, L"\u4E0B\u8F7D\u5931\u8D25");           // "下载失败"
     EXPECT_EQ(saved[0].FileName, L"Blue in Green.mp3");
 
     ASSERT_TRUE(::MoveFileW(aside.c_str(), folder.c_str())) << ::GetLastError();

@@ -328,8 +328,8 @@ TEST_F(MainDownloadsTest, AFailedDownloadFreesItsPlaceAndCanBeResumed) {
 // the same way; once the cause is gone a click downloads the whole file, from the part the folder
 // kept when it came back.
 TEST_F(MainDownloadsTest, ADownloadWhoseFolderGoesOrCannotBeWrittenSaysSoAndAClickStartsItAgain) {
-    const wchar_t kDownloadFailed[] = L"\u4E0B\u8F7D\u5931\u8D25";  // "下载失败"
-    const wchar_t kFolderGone[] = L"\u76EE\u5F55\u4E0D\u5B58\u5728";  // "目录不存在"
+    const wchar_t kDownloadFailed[] = L"\u4E0B\u8F7D\u5931\u8D25";           // "下载失败"
+    const wchar_t kFolderGone[] = L"\u76EE\u5F55\u4E0D\u5B58\u5728";         // "目录不存在"
     const wchar_t kCannotWrite[] = L"\u76EE\u5F55\u65E0\u6CD5\u5199\u5165";  // "目录无法写入"
     const size_t size = 400000;
     const struct {
