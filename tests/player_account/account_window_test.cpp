@@ -515,13 +515,14 @@ TEST_F(AccountWindowTest, ShareButtonWhilePlayingReportsAndOpensTheSharePages) {
         return lines;
     };
 
-    standin::SetPlayList("90001", {"301", "Jazz", "", "", "2", "", {"1001", "1002"}});
+    // A track long enough to play on however long the dialogs take.
+    standin::SetPlayList("90001", {"301", "Jazz", "", "", "2", "", {"1001", "1004"}});
     Open();
     SignIn();
     PlayerCommand play;
     play.code = kCommandPlayRow;
     play.clickedList = 2;
-    play.clickedRow = 1;  // 1002 "Blue in Green" by "Miles Davis"
+    play.clickedRow = 1;  // 1004 "长夜" by "青岚乐队", four minutes
     form->QueueCommand(play);
     ASSERT_TRUE(PumpUntil([&] { return form->GetPlayState() == kPlayStatePlaying; }, 15000));
     // Paused: the track (6 s long) stays the one to share however long the test takes, and a share
@@ -533,7 +534,7 @@ TEST_F(AccountWindowTest, ShareButtonWhilePlayingReportsAndOpensTheSharePages) {
     GetMacAddress(mac);
     const std::vector<std::string> shareReport{
         "GET /share/?method=add&MacAddress=" + mac +
-        "&UserName=demo&TrackID=1002&TrackName=\"Blue%20in%20Green\" HTTP/1.1"};
+        "&UserName=demo&TrackID=1004&TrackName=\"%B3%A4%D2%B9\" HTTP/1.1"};
     const std::vector<std::string> statReport{"GET /datasta/?TypeID=02&ModId=09&OperationID=001&MacAddress=" + mac +
                                               "&UserName=&ChannelNo=000&VersionNo=v0.9.0.9 HTTP/1.1"};
     auto requestLines = [](const std::string& prefix) {
@@ -554,7 +555,7 @@ TEST_F(AccountWindowTest, ShareButtonWhilePlayingReportsAndOpensTheSharePages) {
     ASSERT_TRUE(PumpUntil([&] { return script.Finished() && ::IsWindowEnabled(hWnd); }, 15000));
     ASSERT_EQ(script.Seen().size(), 1u);
     EXPECT_EQ(script.Seen()[0].owner, hWnd);
-    EXPECT_EQ(label, L"Miles Davis---Blue in Green");
+    EXPECT_EQ(label, L"青岚乐队---长夜");
     // The reports go out beside the window.
     EXPECT_TRUE(PumpUntil(
         [&] { return !requestLines("/share/").empty() && !requestLines("/datasta/?TypeID=02&ModId=09&").empty(); },
@@ -563,14 +564,14 @@ TEST_F(AccountWindowTest, ShareButtonWhilePlayingReportsAndOpensTheSharePages) {
     EXPECT_EQ(requestLines("/datasta/?TypeID=02&ModId=09&"), statReport);
     EXPECT_TRUE(testfiles::ReadAll(browser + L".log").empty());
 
-    // The title as both pages carry it: 我正在收听青岚音乐盒提供的"Miles Davis"的"Blue in Green"，一起去听听吧！
+    // The title as both pages carry it: 我正在收听青岚音乐盒提供的"青岚乐队"的"长夜"，一起去听听吧！
     const std::string title =
         "%E6%88%91%E6%AD%A3%E5%9C%A8%E6%94%B6%E5%90%AC%E9%9D%92%E5%B2%9A%E9%9F%B3%E4%B9%90%E7%9B%92%E6%8F%90%E4%BE"
-        "%9B%E7%9A%84%22Miles%20Davis%22%E7%9A%84%22Blue%20in%20Green%22%EF%BC%8C%E4%B8%80%E8%B5%B7%E5%8E"
-        "%BB%E5%90%AC%E5%90%AC%E5%90%A7%EF%BC%81%20";
+        "%9B%E7%9A%84%22%E9%9D%92%E5%B2%9A%E4%B9%90%E9%98%9F%22%E7%9A%84%22%E9%95%BF%E5%A4%9C%22%EF%BC%8C%E4%B8"
+        "%80%E8%B5%B7%E5%8E%BB%E5%90%AC%E5%90%AC%E5%90%A7%EF%BC%81%20";
     std::string host = VELA_WEB_HOST;
     for (size_t colon; (colon = host.find(':')) != std::string::npos;) host.replace(colon, 1, "%3A");
-    const std::string page = "http%3A%2F%2F" + host + "%2Faudition%2Fflplayer.html%3Fsong%3D1002";
+    const std::string page = "http%3A%2F%2F" + host + "%2Faudition%2Fflplayer.html%3Fsong%3D1004";
     const struct {
         const wchar_t* button;
         std::string address;
