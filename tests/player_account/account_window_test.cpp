@@ -525,10 +525,6 @@ TEST_F(AccountWindowTest, ShareButtonWhilePlayingReportsAndOpensTheSharePages) {
     play.clickedRow = 1;  // 1004 "长夜" by "青岚乐队", four minutes
     form->QueueCommand(play);
     ASSERT_TRUE(PumpUntil([&] { return form->GetPlayState() == kPlayStatePlaying; }, 15000));
-    // Paused: the track (6 s long) stays the one to share however long the test takes, and a share
-    // shares a paused track as a playing one.
-    Click(L"BtnPlay");
-    ASSERT_TRUE(PumpUntil([&] { return form->GetPlayState() == kPlayStatePaused; }, 15000));
 
     std::string mac;
     GetMacAddress(mac);
@@ -596,7 +592,7 @@ TEST_F(AccountWindowTest, ShareButtonWhilePlayingReportsAndOpensTheSharePages) {
         EXPECT_TRUE(PumpUntil([&] { return requestLines("/share/").size() == starts + 1; }, 15000))
             << requestLines("/share/").size() << " share reports";
     }
-    EXPECT_EQ(form->GetPlayState(), kPlayStatePaused);  // the shares left the track as it was
+    EXPECT_EQ(form->GetPlayState(), kPlayStatePlaying);
     CloseWith(WM_CLOSE);
     testfiles::RemoveTree(dir);
 }
