@@ -152,6 +152,22 @@ void CPatchRunnerDlg::OnPaint() {
 
 void CPatchRunnerDlg::OnDestroy() { RemoveTrayIcon(); }
 
+void CPatchRunnerDlg::ShowTrayProgress() {
+    if (!trayShown_ || !trayStepDue_) return;
+    trayStepDue_ = false;
+    trayFrame_ = (trayFrame_ + 1) % 3;
+    static const UINT frames[3] = {IDI_TRAY_FRAME0, IDI_TRAY_FRAME1, IDI_TRAY_FRAME2};
+    tray_.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(frames[trayFrame_]));
+    tray_.uFlags = NIF_ICON;
+    Shell_NotifyIconW(NIM_MODIFY, &tray_);
+    if (wcsncmp(tray_.szTip, trayTip_.c_str(), 63) != 0) {
+        wcsncpy(tray_.szTip, trayTip_.c_str(), 63);
+        tray_.szTip[63] = 0;
+        tray_.uFlags = NIF_TIP;
+        Shell_NotifyIconW(NIM_MODIFY, &tray_);
+    }
+}
+
 void CPatchRunnerDlg::RemoveTrayIcon() {
     if (trayShown_) Shell_NotifyIconW(NIM_DELETE, &tray_);
     trayShown_ = false;
@@ -186,6 +202,10 @@ void CPatchRunnerDlg::QueueListJob(int kind, const std::wstring& url, const std:
     job->expectedLength = 0;
     EnableControls(false);
     jobs_.Add(job);
+    // Started now when nothing else runs (the server list, a click on "立即更新"), not on the
+    // next timer tick.
+    CSectionGuard guard(lock_);
+    StartNextJob();
 }
 
 void CPatchRunnerDlg::GetServerList(const std::wstring& url) {
@@ -212,6 +232,8 @@ void CPatchRunnerDlg::OnUpdateNow() {
 
 void CPatchRunnerDlg::OnTimer(UINT_PTR id) {
     if (id != kScheduleTimer) return;
+    ShowTrayProgress();
+    ShowNewLogLines();
     CSectionGuard guard(lock_);
     StartNextJob();
 }
@@ -250,19 +272,10 @@ LRESULT CPatchRunnerDlg::OnDownloadProgress(WPARAM, LPARAM l) {
             tip = FormatText(L"%u%%", static_cast<unsigned>(percent));
         }
     }
-    if (trayShown_) {
-        trayFrame_ = (trayFrame_ + 1) % 3;
-        static const UINT frames[3] = {IDI_TRAY_FRAME0, IDI_TRAY_FRAME1, IDI_TRAY_FRAME2};
-        tray_.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(frames[trayFrame_]));
-        tray_.uFlags = NIF_ICON;
-        Shell_NotifyIconW(NIM_MODIFY, &tray_);
-        if (wcsncmp(tray_.szTip, tip.c_str(), 63) != 0) {
-            wcsncpy(tray_.szTip, tip.c_str(), 63);
-            tray_.szTip[63] = 0;
-            tray_.uFlags = NIF_TIP;
-            Shell_NotifyIconW(NIM_MODIFY, &tray_);
-        }
-    }
+    // The tray follows on the next timer tick: a change of its icon or tip is a message to
+    // another program, too slow to make for every small file.
+    trayStepDue_ = true;
+    trayTip_ = tip;
     return 0;
 }
 
@@ -400,10 +413,24 @@ void CPatchRunnerDlg::AddLog(const std::wstring& text, DWORD_PTR itemData) {
     GetLocalTime(&now);
     std::wstring line = FormatText(L"%.2u:%.2u:%.2u %ls", static_cast<unsigned>(now.wHour),
                                    static_cast<unsigned>(now.wMinute), static_cast<unsigned>(now.wSecond), text.c_str());
+    // Every line is in the list at once; it is shown, selected and scrolled to on the next
+    // timer tick (ShowNewLogLines).
+    if (!logHeld_) {
+        log_.SetRedraw(false);
+        logHeld_ = true;
+    }
     int index = log_.AddString(line);
     if (index < 0) return;
     log_.SetItemData(index, itemData);
-    log_.SetCurSel(index);
+    logLastLine_ = index;
+}
+
+void CPatchRunnerDlg::ShowNewLogLines() {
+    if (!logHeld_) return;
+    logHeld_ = false;
+    if (logLastLine_ >= 0) log_.SetCurSel(logLastLine_);
+    log_.SetRedraw(true);
+    InvalidateRect(log_.GetSafeHwnd(), nullptr, TRUE);
 }
 
 void CPatchRunnerDlg::RefillServerCombo() {

@@ -1,6 +1,7 @@
 // The updater's dialog: server list, file list and the queue of download jobs, run one at a
 // time in queue order: the next starts as soon as one has finished, and a 100 ms timer starts
-// any that is waiting. Every step goes into the log list.
+// any that is waiting. Every step goes into the log list. The log list and the tray icon show
+// what has changed on that timer's ticks, not for each step.
 #pragma once
 
 #include <windows.h>
@@ -58,6 +59,12 @@ private:
     CInetFile* NewJob(int kind);
     void EnableControls(bool enable);
     void RemoveTrayIcon();
+    // Shows the progress that came since the last call in the tray: the next frame of its
+    // animation and the tip asked for.
+    void ShowTrayProgress();
+    // Shows the log lines added since the last call and selects the last of them, which
+    // scrolls the list to it.
+    void ShowNewLogLines();
 
     std::wstring serverListUrl_;
     bool autoMode_;
@@ -79,11 +86,17 @@ private:
     CUpdateFiles files_;
     CInetFiles jobs_;
     CListBox log_;
+    // Lines are added to the log while it is not redrawn, and shown together on the timer:
+    // redrawing and scrolling the list for each line would cost more than a small file's download.
+    bool logHeld_ = false;
+    int logLastLine_ = -1;  // the line to select when the held lines are shown
     DWORD maxRunningJobs_ = 5;
     DWORD runningJobs_ = 0;
     bool trayShown_ = false;
     NOTIFYICONDATAW tray_{};
     unsigned trayFrame_ = 0;
+    bool trayStepDue_ = false;  // progress came since the tray last showed it
+    std::wstring trayTip_;      // the tip that progress asks for
 };
 
 // Whole percent 0..100 of part in whole (0 for an empty whole), for any 32-bit byte counts.
