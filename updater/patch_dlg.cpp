@@ -152,6 +152,13 @@ void CPatchRunnerDlg::OnPaint() {
 
 void CPatchRunnerDlg::OnDestroy() { RemoveTrayIcon(); }
 
+void CPatchRunnerDlg::ShowChanges() {
+    currentProgress_.SetPos(currentBar_);
+    totalProgress_.SetPos(totalBar_);
+    ShowTrayProgress();
+    ShowNewLogLines();
+}
+
 void CPatchRunnerDlg::ShowTrayProgress() {
     if (!trayShown_ || !trayStepDue_) return;
     trayStepDue_ = false;
@@ -210,8 +217,8 @@ void CPatchRunnerDlg::QueueListJob(int kind, const std::wstring& url, const std:
 
 void CPatchRunnerDlg::GetServerList(const std::wstring& url) {
     files_.Clear();
-    currentProgress_.SetPos(0);
-    totalProgress_.SetPos(0);
+    currentBar_ = 0;
+    totalBar_ = 0;
     AddLog(L"正在连接获取服务器列表", 0);
     downloadedBytes_ = 0;
     QueueListJob(kJobServerList, url, L"");
@@ -223,8 +230,8 @@ void CPatchRunnerDlg::OnUpdateNow() {
     const CServer* server = static_cast<const CServer*>(serverCombo_.GetItemDataPtr(selection));
     if (!server) return;
     files_.Clear();
-    currentProgress_.SetPos(0);
-    totalProgress_.SetPos(0);
+    currentBar_ = 0;
+    totalBar_ = 0;
     AddLog(FormatText(L"正在连接：%ls", server->name.c_str()), 0);
     downloadedBytes_ = 0;
     QueueListJob(kJobFileList, server->url, server->name);
@@ -232,8 +239,7 @@ void CPatchRunnerDlg::OnUpdateNow() {
 
 void CPatchRunnerDlg::OnTimer(UINT_PTR id) {
     if (id != kScheduleTimer) return;
-    ShowTrayProgress();
-    ShowNewLogLines();
+    ShowChanges();
     CSectionGuard guard(lock_);
     StartNextJob();
 }
@@ -264,16 +270,14 @@ LRESULT CPatchRunnerDlg::OnDownloadProgress(WPARAM, LPARAM l) {
     CInetFile* job = OwnJob(l);
     if (!job) return 0;
     std::wstring tip;
-    if (job->expectedLength != 0) currentProgress_.SetPos(ProgressPercent(job->Received(), job->expectedLength));
+    if (job->expectedLength != 0) currentBar_ = ProgressPercent(job->Received(), job->expectedLength);
     if (job->kind == kJobFile) {
         if (totalLength_ != 0) {
             int percent = ProgressPercent(downloadedBytes_ + job->Received(), totalLength_);
-            totalProgress_.SetPos(percent);
+            totalBar_ = percent;
             tip = FormatText(L"%u%%", static_cast<unsigned>(percent));
         }
     }
-    // The tray follows on the next timer tick: a change of its icon or tip is a message to
-    // another program, too slow to make for every small file.
     trayStepDue_ = true;
     trayTip_ = tip;
     return 0;
@@ -294,7 +298,7 @@ void CPatchRunnerDlg::FinishJob(CInetFile* job, DWORD code) {
     if (kind == kJobFile) {
         // Progress is posted per shown step, so the last bytes of a job may not have been shown.
         downloadedBytes_ += job->Received();
-        if (totalLength_ != 0) totalProgress_.SetPos(ProgressPercent(downloadedBytes_, totalLength_));
+        if (totalLength_ != 0) totalBar_ = ProgressPercent(downloadedBytes_, totalLength_);
     }
     switch (kind) {
     case kJobServerList: OnServerListArrived(job, code); break;
@@ -305,6 +309,8 @@ void CPatchRunnerDlg::FinishJob(CInetFile* job, DWORD code) {
     if (jobs_.GetCount() == 0) {
         if (kind == kJobFile) AddLog(L"更新完毕", 0);
         EnableControls(true);
+        // Nothing more is coming: the end shows at once.
+        ShowChanges();
     }
     if (runningJobs_ > 0) --runningJobs_;
     // The next job need not wait for the timer: a file of a few bytes then costs no more than
@@ -413,8 +419,7 @@ void CPatchRunnerDlg::AddLog(const std::wstring& text, DWORD_PTR itemData) {
     GetLocalTime(&now);
     std::wstring line = FormatText(L"%.2u:%.2u:%.2u %ls", static_cast<unsigned>(now.wHour),
                                    static_cast<unsigned>(now.wMinute), static_cast<unsigned>(now.wSecond), text.c_str());
-    // Every line is in the list at once; it is shown, selected and scrolled to on the next
-    // timer tick (ShowNewLogLines).
+    // Every line is in the list at once; it is shown, selected and scrolled to by ShowChanges.
     if (!logHeld_) {
         log_.SetRedraw(false);
         logHeld_ = true;

@@ -59,8 +59,12 @@ private:
     CInetFile* NewJob(int kind);
     void EnableControls(bool enable);
     void RemoveTrayIcon();
-    // Shows the progress that came since the last call in the tray: the next frame of its
-    // animation and the tip asked for.
+    // Shows what changed since the last call, on the timer's ticks and when the queue has run
+    // empty: the bars' positions, the progress in the tray and the new log lines. Showing each
+    // change as it comes, in controls that redraw at once and in the tray of another program,
+    // would cost more than a small file's download.
+    void ShowChanges();
+    // The next frame of the tray's animation and the tip asked for, when progress came.
     void ShowTrayProgress();
     // Shows the log lines added since the last call and selects the last of them, which
     // scrolls the list to it.
@@ -74,6 +78,8 @@ private:
     CButton updateNowButton_;
     CProgressCtrl currentProgress_;
     CProgressCtrl totalProgress_;
+    int currentBar_ = 0;  // the positions the bars are to show (ShowChanges)
+    int totalBar_ = 0;
     CComboBox serverCombo_;
     DWORD filesToUpdate_ = 0;
     DWORD totalLength_ = 0;
@@ -86,8 +92,7 @@ private:
     CUpdateFiles files_;
     CInetFiles jobs_;
     CListBox log_;
-    // Lines are added to the log while it is not redrawn, and shown together on the timer:
-    // redrawing and scrolling the list for each line would cost more than a small file's download.
+    // Lines are added to the log while it is not redrawn, and shown together (ShowChanges).
     bool logHeld_ = false;
     int logLastLine_ = -1;  // the line to select when the held lines are shown
     DWORD maxRunningJobs_ = 5;
