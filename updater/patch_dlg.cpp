@@ -13,6 +13,11 @@ namespace {
 
 constexpr UINT_PTR kScheduleTimer = 1000;
 constexpr UINT kSchedulePeriodMs = 100;
+// What the dialog shows of a run is brought up to date at most this often, and less often when
+// showing it takes long (on a busy display): the time between two updates is at least this many
+// times what the last one took, so that showing takes no more than a small share of the time.
+constexpr DWORD kShowPeriodMs = 100;
+constexpr DWORD kShowCostFactor = 9;
 // How long the closing updater waits for its jobs to see their stop. A job that receives sees it
 // with its next bytes; only one that waits for a silent server takes longer.
 constexpr DWORD kJobStopWaitMs = 2000;
@@ -152,11 +157,19 @@ void CPatchRunnerDlg::OnPaint() {
 
 void CPatchRunnerDlg::OnDestroy() { RemoveTrayIcon(); }
 
+void CPatchRunnerDlg::ShowChangesWhenDue() {
+    const DWORD wait = showCostMs_ * kShowCostFactor > kShowPeriodMs ? showCostMs_ * kShowCostFactor : kShowPeriodMs;
+    if (GetTickCount() - shownAt_ >= wait) ShowChanges();
+}
+
 void CPatchRunnerDlg::ShowChanges() {
+    const DWORD start = GetTickCount();
     currentProgress_.SetPos(currentBar_);
     totalProgress_.SetPos(totalBar_);
     ShowTrayProgress();
     ShowNewLogLines();
+    shownAt_ = GetTickCount();
+    showCostMs_ = shownAt_ - start;
 }
 
 void CPatchRunnerDlg::ShowTrayProgress() {
@@ -239,7 +252,7 @@ void CPatchRunnerDlg::OnUpdateNow() {
 
 void CPatchRunnerDlg::OnTimer(UINT_PTR id) {
     if (id != kScheduleTimer) return;
-    ShowChanges();
+    ShowChangesWhenDue();
     CSectionGuard guard(lock_);
     StartNextJob();
 }
@@ -314,8 +327,9 @@ void CPatchRunnerDlg::FinishJob(CInetFile* job, DWORD code) {
     }
     if (runningJobs_ > 0) --runningJobs_;
     // The next job need not wait for the timer: a file of a few bytes then costs no more than
-    // its request.
+    // its request. What is to be shown is shown while it runs.
     StartNextJob();
+    ShowChangesWhenDue();
 }
 
 void CPatchRunnerDlg::OnServerListArrived(CInetFile* job, DWORD code) {

@@ -59,11 +59,13 @@ private:
     CInetFile* NewJob(int kind);
     void EnableControls(bool enable);
     void RemoveTrayIcon();
-    // Shows what changed since the last call, on the timer's ticks and when the queue has run
-    // empty: the bars' positions, the progress in the tray and the new log lines. Showing each
-    // change as it comes, in controls that redraw at once and in the tray of another program,
-    // would cost more than a small file's download.
+    // Shows what changed since the last call: the bars' positions, the progress in the tray and
+    // the new log lines. Showing each change as it comes, in controls that redraw at once and in
+    // the tray of another program, would cost more than a small file's download.
     void ShowChanges();
+    // ShowChanges, when the last was long enough ago (on the timer's ticks and as a job starts);
+    // the end of a run is shown at once.
+    void ShowChangesWhenDue();
     // The next frame of the tray's animation and the tip asked for, when progress came.
     void ShowTrayProgress();
     // Shows the log lines added since the last call and selects the last of them, which
@@ -80,6 +82,8 @@ private:
     CProgressCtrl totalProgress_;
     int currentBar_ = 0;  // the positions the bars are to show (ShowChanges)
     int totalBar_ = 0;
+    DWORD shownAt_ = 0;     // tick count at the end of the last ShowChanges
+    DWORD showCostMs_ = 0;  // how long it took
     CComboBox serverCombo_;
     DWORD filesToUpdate_ = 0;
     DWORD totalLength_ = 0;

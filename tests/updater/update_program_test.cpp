@@ -325,7 +325,8 @@ TEST_F(UpdateProgram, InstallsWhatIsMissingOrOlderRunsAndRegistersThenClosesWith
     EXPECT_EQ(updater.Log(), expected) << updater.LogText();
     // More lines than the list shows: it comes to show the last, selected.
     HWND log = GetDlgItem(updater.Dialog(), kLogList);
-    EXPECT_TRUE(PumpUntil([&] { return LineSelectedAndInView(log, static_cast<LRESULT>(expected.size()) - 1); }, 10000));
+    const LRESULT lastLine = static_cast<LRESULT>(expected.size()) - 1;
+    EXPECT_TRUE(PumpUntil([&] { return LineSelectedAndInView(log, lastLine); }, 10000));
     EXPECT_FALSE(LineSelectedAndInView(log, 0));
     EXPECT_TRUE(IsWindowVisible(log));
 
