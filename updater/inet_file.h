@@ -1,4 +1,4 @@
-// One download job of the updater (server list, file list or one file) on a thread of its own,
+// One download job of the updater (server list, file list or one file) on a worker thread,
 // reporting to a window by posted messages, and the locked queue of jobs.
 #pragma once
 
@@ -73,7 +73,7 @@ public:
     CInetFile();
     ~CInetFile() override;
 
-    // Starts a run (after waiting for the previous one); false when no thread could be created.
+    // Starts a run (after waiting for the previous one); false when no thread could take it.
     bool Start();
     // Asks the run to stop. It sees the request when the next bytes arrive; a run that waits
     // for a silent server sees it only when the server answers or the silence limit ends it.
@@ -152,7 +152,7 @@ public:
     CInetFile* GetHead();
     // The queued job with that id, or null (a job that was never queued or is gone).
     CInetFile* Find(uint32_t id);
-    // Takes every occurrence of the job out and deletes it (waiting for its thread).
+    // Takes every occurrence of the job out and deletes it (waiting for its run).
     void Remove(CInetFile* job);
     void Clear();
     // Stops every job and empties the queue without waiting for a silent server: each job is

@@ -13,6 +13,11 @@ namespace {
 
 constexpr UINT_PTR kScheduleTimer = 1000;
 constexpr UINT kSchedulePeriodMs = 100;
+// What the dialog shows of a run is brought up to date at most this often, and less often when
+// showing it takes long (on a busy display): the time between two updates is at least this many
+// times what the last one took, so that showing takes no more than a small share of the time.
+constexpr DWORD kShowPeriodMs = 100;
+constexpr DWORD kShowCostFactor = 9;
 // How long the closing updater waits for its jobs to see their stop. A job that receives sees it
 // with its next bytes; only one that waits for a silent server takes longer.
 constexpr DWORD kJobStopWaitMs = 2000;
@@ -152,6 +157,37 @@ void CPatchRunnerDlg::OnPaint() {
 
 void CPatchRunnerDlg::OnDestroy() { RemoveTrayIcon(); }
 
+void CPatchRunnerDlg::ShowChangesWhenDue() {
+    const DWORD wait = showCostMs_ * kShowCostFactor > kShowPeriodMs ? showCostMs_ * kShowCostFactor : kShowPeriodMs;
+    if (GetTickCount() - shownAt_ >= wait) ShowChanges();
+}
+
+void CPatchRunnerDlg::ShowChanges() {
+    const DWORD start = GetTickCount();
+    currentProgress_.SetPos(currentBar_);
+    totalProgress_.SetPos(totalBar_);
+    ShowTrayProgress();
+    ShowNewLogLines();
+    shownAt_ = GetTickCount();
+    showCostMs_ = shownAt_ - start;
+}
+
+void CPatchRunnerDlg::ShowTrayProgress() {
+    if (!trayShown_ || !trayStepDue_) return;
+    trayStepDue_ = false;
+    trayFrame_ = (trayFrame_ + 1) % 3;
+    static const UINT frames[3] = {IDI_TRAY_FRAME0, IDI_TRAY_FRAME1, IDI_TRAY_FRAME2};
+    tray_.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(frames[trayFrame_]));
+    tray_.uFlags = NIF_ICON;
+    Shell_NotifyIconW(NIM_MODIFY, &tray_);
+    if (wcsncmp(tray_.szTip, trayTip_.c_str(), 63) != 0) {
+        wcsncpy(tray_.szTip, trayTip_.c_str(), 63);
+        tray_.szTip[63] = 0;
+        tray_.uFlags = NIF_TIP;
+        Shell_NotifyIconW(NIM_MODIFY, &tray_);
+    }
+}
+
 void CPatchRunnerDlg::RemoveTrayIcon() {
     if (trayShown_) Shell_NotifyIconW(NIM_DELETE, &tray_);
     trayShown_ = false;
@@ -186,12 +222,16 @@ void CPatchRunnerDlg::QueueListJob(int kind, const std::wstring& url, const std:
     job->expectedLength = 0;
     EnableControls(false);
     jobs_.Add(job);
+    // Started now when nothing else runs (the server list, a click on "立即更新"), not on the
+    // next timer tick.
+    CSectionGuard guard(lock_);
+    StartNextJob();
 }
 
 void CPatchRunnerDlg::GetServerList(const std::wstring& url) {
     files_.Clear();
-    currentProgress_.SetPos(0);
-    totalProgress_.SetPos(0);
+    currentBar_ = 0;
+    totalBar_ = 0;
     AddLog(L"正在连接获取服务器列表", 0);
     downloadedBytes_ = 0;
     QueueListJob(kJobServerList, url, L"");
@@ -203,8 +243,8 @@ void CPatchRunnerDlg::OnUpdateNow() {
     const CServer* server = static_cast<const CServer*>(serverCombo_.GetItemDataPtr(selection));
     if (!server) return;
     files_.Clear();
-    currentProgress_.SetPos(0);
-    totalProgress_.SetPos(0);
+    currentBar_ = 0;
+    totalBar_ = 0;
     AddLog(FormatText(L"正在连接：%ls", server->name.c_str()), 0);
     downloadedBytes_ = 0;
     QueueListJob(kJobFileList, server->url, server->name);
@@ -212,6 +252,7 @@ void CPatchRunnerDlg::OnUpdateNow() {
 
 void CPatchRunnerDlg::OnTimer(UINT_PTR id) {
     if (id != kScheduleTimer) return;
+    ShowChangesWhenDue();
     CSectionGuard guard(lock_);
     StartNextJob();
 }
@@ -242,27 +283,16 @@ LRESULT CPatchRunnerDlg::OnDownloadProgress(WPARAM, LPARAM l) {
     CInetFile* job = OwnJob(l);
     if (!job) return 0;
     std::wstring tip;
-    if (job->expectedLength != 0) currentProgress_.SetPos(ProgressPercent(job->Received(), job->expectedLength));
+    if (job->expectedLength != 0) currentBar_ = ProgressPercent(job->Received(), job->expectedLength);
     if (job->kind == kJobFile) {
         if (totalLength_ != 0) {
             int percent = ProgressPercent(downloadedBytes_ + job->Received(), totalLength_);
-            totalProgress_.SetPos(percent);
+            totalBar_ = percent;
             tip = FormatText(L"%u%%", static_cast<unsigned>(percent));
         }
     }
-    if (trayShown_) {
-        trayFrame_ = (trayFrame_ + 1) % 3;
-        static const UINT frames[3] = {IDI_TRAY_FRAME0, IDI_TRAY_FRAME1, IDI_TRAY_FRAME2};
-        tray_.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(frames[trayFrame_]));
-        tray_.uFlags = NIF_ICON;
-        Shell_NotifyIconW(NIM_MODIFY, &tray_);
-        if (wcsncmp(tray_.szTip, tip.c_str(), 63) != 0) {
-            wcsncpy(tray_.szTip, tip.c_str(), 63);
-            tray_.szTip[63] = 0;
-            tray_.uFlags = NIF_TIP;
-            Shell_NotifyIconW(NIM_MODIFY, &tray_);
-        }
-    }
+    trayStepDue_ = true;
+    trayTip_ = tip;
     return 0;
 }
 
@@ -281,7 +311,7 @@ void CPatchRunnerDlg::FinishJob(CInetFile* job, DWORD code) {
     if (kind == kJobFile) {
         // Progress is posted per shown step, so the last bytes of a job may not have been shown.
         downloadedBytes_ += job->Received();
-        if (totalLength_ != 0) totalProgress_.SetPos(ProgressPercent(downloadedBytes_, totalLength_));
+        if (totalLength_ != 0) totalBar_ = ProgressPercent(downloadedBytes_, totalLength_);
     }
     switch (kind) {
     case kJobServerList: OnServerListArrived(job, code); break;
@@ -292,11 +322,14 @@ void CPatchRunnerDlg::FinishJob(CInetFile* job, DWORD code) {
     if (jobs_.GetCount() == 0) {
         if (kind == kJobFile) AddLog(L"更新完毕", 0);
         EnableControls(true);
+        // Nothing more is coming: the end shows at once.
+        ShowChanges();
     }
     if (runningJobs_ > 0) --runningJobs_;
     // The next job need not wait for the timer: a file of a few bytes then costs no more than
-    // its request.
+    // its request. What is to be shown is shown while it runs.
     StartNextJob();
+    ShowChangesWhenDue();
 }
 
 void CPatchRunnerDlg::OnServerListArrived(CInetFile* job, DWORD code) {
@@ -400,10 +433,23 @@ void CPatchRunnerDlg::AddLog(const std::wstring& text, DWORD_PTR itemData) {
     GetLocalTime(&now);
     std::wstring line = FormatText(L"%.2u:%.2u:%.2u %ls", static_cast<unsigned>(now.wHour),
                                    static_cast<unsigned>(now.wMinute), static_cast<unsigned>(now.wSecond), text.c_str());
+    // Every line is in the list at once; it is shown, selected and scrolled to by ShowChanges.
+    if (!logHeld_) {
+        log_.SetRedraw(false);
+        logHeld_ = true;
+    }
     int index = log_.AddString(line);
     if (index < 0) return;
     log_.SetItemData(index, itemData);
-    log_.SetCurSel(index);
+    logLastLine_ = index;
+}
+
+void CPatchRunnerDlg::ShowNewLogLines() {
+    if (!logHeld_) return;
+    logHeld_ = false;
+    if (logLastLine_ >= 0) log_.SetCurSel(logLastLine_);
+    log_.SetRedraw(true);
+    InvalidateRect(log_.GetSafeHwnd(), nullptr, TRUE);
 }
 
 void CPatchRunnerDlg::RefillServerCombo() {

@@ -1,6 +1,7 @@
 // The updater's dialog: server list, file list and the queue of download jobs, run one at a
 // time in queue order: the next starts as soon as one has finished, and a 100 ms timer starts
-// any that is waiting. Every step goes into the log list.
+// any that is waiting. Every step goes into the log list. The log list and the tray icon show
+// what has changed on that timer's ticks, not for each step.
 #pragma once
 
 #include <windows.h>
@@ -58,6 +59,18 @@ private:
     CInetFile* NewJob(int kind);
     void EnableControls(bool enable);
     void RemoveTrayIcon();
+    // Shows what changed since the last call: the bars' positions, the progress in the tray and
+    // the new log lines. Showing each change as it comes, in controls that redraw at once and in
+    // the tray of another program, would cost more than a small file's download.
+    void ShowChanges();
+    // ShowChanges, when the last was long enough ago (on the timer's ticks and as a job starts);
+    // the end of a run is shown at once.
+    void ShowChangesWhenDue();
+    // The next frame of the tray's animation and the tip asked for, when progress came.
+    void ShowTrayProgress();
+    // Shows the log lines added since the last call and selects the last of them, which
+    // scrolls the list to it.
+    void ShowNewLogLines();
 
     std::wstring serverListUrl_;
     bool autoMode_;
@@ -67,6 +80,10 @@ private:
     CButton updateNowButton_;
     CProgressCtrl currentProgress_;
     CProgressCtrl totalProgress_;
+    int currentBar_ = 0;  // the positions the bars are to show (ShowChanges)
+    int totalBar_ = 0;
+    DWORD shownAt_ = 0;     // tick count at the end of the last ShowChanges
+    DWORD showCostMs_ = 0;  // how long it took
     CComboBox serverCombo_;
     DWORD filesToUpdate_ = 0;
     DWORD totalLength_ = 0;
@@ -79,11 +96,16 @@ private:
     CUpdateFiles files_;
     CInetFiles jobs_;
     CListBox log_;
+    // Lines are added to the log while it is not redrawn, and shown together (ShowChanges).
+    bool logHeld_ = false;
+    int logLastLine_ = -1;  // the line to select when the held lines are shown
     DWORD maxRunningJobs_ = 5;
     DWORD runningJobs_ = 0;
     bool trayShown_ = false;
     NOTIFYICONDATAW tray_{};
     unsigned trayFrame_ = 0;
+    bool trayStepDue_ = false;  // progress came since the tray last showed it
+    std::wstring trayTip_;      // the tip that progress asks for
 };
 
 // Whole percent 0..100 of part in whole (0 for an empty whole), for any 32-bit byte counts.

@@ -4,31 +4,29 @@ CQuillThread::CQuillThread() : idleEvent_(CreateEventW(nullptr, TRUE, TRUE, null
 
 CQuillThread::~CQuillThread() = default;
 
-HANDLE CQuillThread::CreateWorkerThread(LPTHREAD_START_ROUTINE routine, void* param, DWORD* id) {
-    return CreateThread(nullptr, 0, routine, param, 0, id);
+bool CQuillThread::QueueWork(LPTHREAD_START_ROUTINE routine, void* param) {
+    // A run may wait long for a server: the pool is told, so that it does not hold other work
+    // back for it.
+    return QueueUserWorkItem(routine, param, WT_EXECUTELONGFUNCTION) != FALSE;
 }
 
 bool CQuillThread::StartThread() {
-    if (thread_.load()) return true;
-    // Busy before the thread exists: a run that ends at once must find the event reset already,
+    if (started_.load()) return true;
+    // Busy before the run is queued: a run that ends at once must find the event reset already,
     // or its "idle" signal would be overwritten and a waiter would wait for ever.
     ResetEvent(idleEvent_.Get());
-    DWORD id = 0;
-    HANDLE h = CreateWorkerThread(&CQuillThread::ThreadRoutine, this, &id);
-    if (!h) {
+    if (!QueueWork(&CQuillThread::ThreadRoutine, this)) {
         SetEvent(idleEvent_.Get());
         return false;
     }
-    threadId_ = id;
-    thread_.store(h);
+    started_ = true;
     return true;
 }
 
 bool CQuillThread::WaitThread(DWORD timeoutMs) {
     if (idleEvent_.IsValid() && WaitForSingleObject(idleEvent_.Get(), timeoutMs) == WAIT_TIMEOUT) return false;
-    // The run is over: all that is left of the thread is its return.
-    CScopedHandle thread(thread_.exchange(nullptr));
-    if (thread.IsValid()) WaitForSingleObject(thread.Get(), INFINITE);
+    // The run is over, and its thread touches nothing of this object any more.
+    started_ = false;
     return true;
 }
 
@@ -43,7 +41,8 @@ DWORD WINAPI CQuillThread::ThreadRoutine(void* param) {
 
 void CQuillThread::RunAndSignal() {
     // An exception must not cross the thread's entry, where it would end the program, and the
-    // run is over either way: a waiter for the idle event must not wait for ever.
+    // run is over either way: a waiter for the idle event must not wait for ever. The "idle" is
+    // the last use of this object: once it is set, a waiter may delete it.
     try {
         Run();
     } catch (...) {}

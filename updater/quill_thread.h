@@ -1,6 +1,6 @@
-// Base class of the updater's worker threads: one thread at a time runs Run(); an idle event
-// reads "busy" from the moment a start is asked for until Run() has returned or thrown (an
-// exception ends only the run, never the program).
+// Base class of the updater's workers: one run of Run() at a time, on a thread of the process's
+// pool; an idle event reads "busy" from the moment a start is asked for until Run() has returned
+// or thrown (an exception ends only the run, never the program).
 #pragma once
 
 #include <windows.h>
@@ -16,24 +16,25 @@ public:
     CQuillThread(const CQuillThread&) = delete;
     CQuillThread& operator=(const CQuillThread&) = delete;
 
-    // True when a thread exists afterwards.
+    // True when a run is under way or waiting for its WaitThread afterwards.
     bool StartThread();
-    // Waits for the current run to end and for its thread to exit, then closes the thread; true
-    // then. False when the run had not ended within timeoutMs (the thread is left as it was).
+    // Waits for the current run to end; true then. False when the run had not ended within
+    // timeoutMs (it is left as it was).
     bool WaitThread(DWORD timeoutMs = INFINITE);
     // True while a run is under way (the idle event is reset).
     bool IsBusy() const;
 
 protected:
     virtual void Run() = 0;
-    // Creates the OS thread; a separate step so that a failed creation can be exercised.
-    virtual HANDLE CreateWorkerThread(LPTHREAD_START_ROUTINE routine, void* param, DWORD* id);
+    // Hands the run to a thread of the pool; a separate step so that a failed start can be
+    // exercised. A pooled thread that has ended a run takes the next at once, where creating a
+    // thread for each costs milliseconds.
+    virtual bool QueueWork(LPTHREAD_START_ROUTINE routine, void* param);
 
 private:
     static DWORD WINAPI ThreadRoutine(void* param);
     void RunAndSignal();
 
-    DWORD threadId_ = 0;
-    std::atomic<HANDLE> thread_{nullptr};
+    std::atomic<bool> started_{false};
     CScopedHandle idleEvent_;
 };

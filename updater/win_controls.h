@@ -49,6 +49,7 @@ public:
         Send(LB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(data));
     }
     void SetCurSel(int index) { Send(LB_SETCURSEL, static_cast<WPARAM>(index)); }
+    void SetRedraw(bool redraw) { Send(WM_SETREDRAW, redraw ? TRUE : FALSE); }
 };
 
 class CProgressCtrl : public CWndRef {

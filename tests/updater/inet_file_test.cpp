@@ -376,8 +376,8 @@ protected:
         ++runs;
         if (throwInRun) throw std::runtime_error("the run failed");
     }
-    HANDLE CreateWorkerThread(LPTHREAD_START_ROUTINE routine, void* param, DWORD* id) override {
-        return failCreation ? nullptr : CQuillThread::CreateWorkerThread(routine, param, id);
+    bool QueueWork(LPTHREAD_START_ROUTINE routine, void* param) override {
+        return !failCreation && CQuillThread::QueueWork(routine, param);
     }
 };
 

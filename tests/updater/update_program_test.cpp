@@ -92,6 +92,17 @@ ListEntry Served(const std::string& name, const std::string& bytes, const std::s
     return e;
 }
 
+// Whether a log list has that line selected and wholly in view.
+bool LineSelectedAndInView(HWND list, LRESULT line) {
+    if (SendMessageW(list, LB_GETCURSEL, 0, 0) != line) return false;
+    RECT item{}, client{};
+    if (SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(&item)) == LB_ERR) {
+        return false;
+    }
+    GetClientRect(list, &client);
+    return item.top >= client.top && item.bottom <= client.bottom;
+}
+
 // A running Update.exe and its dialog.
 class Updater {
 public:
@@ -312,6 +323,12 @@ TEST_F(UpdateProgram, InstallsWhatIsMissingOrOlderRunsAndRegistersThenClosesWith
         L"更新完毕",
     };
     EXPECT_EQ(updater.Log(), expected) << updater.LogText();
+    // More lines than the list shows: it comes to show the last, selected.
+    HWND log = GetDlgItem(updater.Dialog(), kLogList);
+    const LRESULT lastLine = static_cast<LRESULT>(expected.size()) - 1;
+    EXPECT_TRUE(PumpUntil([&] { return LineSelectedAndInView(log, lastLine); }, 10000));
+    EXPECT_FALSE(LineSelectedAndInView(log, 0));
+    EXPECT_TRUE(IsWindowVisible(log));
 
     EXPECT_EQ(Installed(L"new.txt"), "brand new file");
     EXPECT_EQ(Installed(L"old.txt"), "replacement content");
