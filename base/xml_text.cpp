@@ -283,17 +283,3 @@ bool LoadXmlFile(TiXmlDocument& document, const std::wstring& path, TiXmlEncodin
     std::string text;
     return ReadWholeFile(path, text) && ParseXmlText(document, std::move(text), encoding);
 }
-
-bool LoadWholeXmlFile(TiXmlDocument& document, const std::wstring& path, TiXmlEncoding encoding) {
-    std::string text;
-    return ReadWholeFile(path, text) && ParseWholeXmlText(document, std::move(text), encoding);
-}
-
-std::vector<const TiXmlElement*> WholeTopLevelElements(const TiXmlDocument& document) {
-    std::vector<const TiXmlElement*> elements;
-    const TiXmlNode* cut = document.Error() ? document.LastChild() : nullptr;
-    for (const TiXmlNode* node = document.FirstChild(); node != nullptr && node != cut; node = node->NextSibling()) {
-        if (const TiXmlElement* element = node->ToElement()) elements.push_back(element);
-    }
-    return elements;
-}

@@ -77,9 +77,3 @@ bool ParseXmlList(TiXmlDocument& document, std::string text, const char* itemNam
                   std::vector<const TiXmlElement*>& items);
 // ReadWholeFile, then ParseXmlText; false when the file cannot be read or parsed.
 bool LoadXmlFile(TiXmlDocument& document, const std::wstring& path, TiXmlEncoding encoding = TIXML_ENCODING_UTF8);
-// ReadWholeFile, then ParseWholeXmlText; false when the file cannot be read or is not read in full.
-bool LoadWholeXmlFile(TiXmlDocument& document, const std::wstring& path, TiXmlEncoding encoding = TIXML_ENCODING_UTF8);
-// The top-level elements of a parsed document that were read in full: all of them when the text
-// was well-formed; when the parser stopped at a fault, those before the node it stopped in (which
-// it keeps, cut short). None when the text could not be read at all.
-std::vector<const TiXmlElement*> WholeTopLevelElements(const TiXmlDocument& document);

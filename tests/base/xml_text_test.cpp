@@ -228,12 +228,17 @@ TEST(XmlText, ATextIsWholeOnlyWhenTheParserUsedAllOfIt) {
         TiXmlDocument document;
         EXPECT_EQ(ParseWholeXmlText(document, c.text), c.whole);
         EXPECT_FALSE(document.Error());
-        EXPECT_EQ(WholeTopLevelElements(document).size(), c.elements);
+        // The items read in full: those before the fault.
+        TiXmlDocument list;
+        std::vector<const TiXmlElement*> items;
+        EXPECT_EQ(ParseXmlList(list, c.text, "Track", items), c.whole);
+        EXPECT_EQ(items.size(), c.elements);
     }
     const std::wstring dir = testfiles::FreshDir(L"xmlwhole");
-    ASSERT_TRUE(WriteWholeFile(dir + L"\\list", declaration + first + std::string(3, '\0') + second));
+    const std::string cut = declaration + first + std::string(3, '\0') + second;
+    ASSERT_TRUE(WriteWholeFile(dir + L"\\list", cut));
     TiXmlDocument fromFile;
-    EXPECT_FALSE(LoadWholeXmlFile(fromFile, dir + L"\\list"));
+    EXPECT_FALSE(ParseWholeXmlText(fromFile, cut));
     EXPECT_TRUE(LoadXmlFile(fromFile, dir + L"\\list"));  // what a reply reader takes
     testfiles::RemoveTree(dir);
 }
