@@ -546,8 +546,9 @@ TEST(ImageLoading, PngDataThatCannotFillItsImageIsRefusedBeforeDecoding) {
 }
 
 // A few bytes of a BMP or GIF can declare an image of hundreds of megabytes, which the decoder
-// would reserve and fill with nothing: a BMP's rows must all be in the file, and a GIF's first
-// frame must have the LZW data to cover it. Sound files of every kind load.
+// would reserve and fill with nothing: a BMP's rows must all be in the file (the last one may
+// lack its padding, which holds no pixel), and a GIF's first frame must have the LZW data to cover
+// it. Sound files of every kind load.
 TEST(ImageLoading, BmpsAndGifsMustHoldTheDataOfWhatTheyDeclare) {
     const uint32_t kBlack = 0xFF000000;
     struct Case {
@@ -558,14 +559,18 @@ TEST(ImageLoading, BmpsAndGifsMustHoldTheDataOfWhatTheyDeclare) {
     } cases[] = {
         {"bmp, 8192 x 4096 in 54 bytes", Bmp(8192, 4096, 24, 0), false, 0},
         {"bmp, 1 bit", Bmp(13, 3, 1), true, kRed},
-        {"bmp, 1 bit, a byte short", Bmp(13, 3, 1, 3 * 4 - 1), false, 0},
+        {"bmp, 1 bit, a byte short", Bmp(13, 3, 1, 3 * 4 - 1), true, kRed},
+        {"bmp, 1 bit, a pixel byte short", Bmp(13, 3, 1, 2 * 4 + 1), false, 0},
         {"bmp, 4 bits", Bmp(13, 3, 4), true, kRed},
         {"bmp, 8 bits", Bmp(13, 3, 8), true, kRed},
         {"bmp, 8 bits, the last row cut", Bmp(13, 3, 8, 2 * 16 + 8), false, 0},
+        {"bmp, 8 bits, the last row without its padding", Bmp(13, 3, 8, 2 * 16 + 13), true, kRed},
+        {"bmp, 8 bits, the last row a pixel short", Bmp(13, 3, 8, 2 * 16 + 12), false, 0},
         {"bmp, 16 bits", Bmp(13, 3, 16), true, kBlack},
         {"bmp, 24 bits", Bmp(13, 3, 24), true, kBlack},
         {"bmp, 24 bits, top-down", Bmp(13, -3, 24), true, kBlack},
-        {"bmp, 24 bits, top-down, a byte short", Bmp(13, -3, 24, 3 * 40 - 1), false, 0},
+        {"bmp, 24 bits, top-down, a byte short", Bmp(13, -3, 24, 3 * 40 - 1), true, kBlack},
+        {"bmp, 24 bits, top-down, a pixel byte short", Bmp(13, -3, 24, 2 * 40 + 38), false, 0},
         {"bmp, 32 bits", Bmp(13, 3, 32), true, kBlack},
         {"gif, 16384 x 2048 in 43 bytes", SolidGif(16384, 2048, 16384, 2048, 10), false, 0},
         {"gif, 300 x 200 in as few codes as there can be", SolidGif(300, 200, 300, 200), true, kRed},

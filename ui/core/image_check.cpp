@@ -266,8 +266,9 @@ const uint64_t kLongestBmpSide = 1u << 24;
 bool LooksLikeBmp(const unsigned char* data, size_t size) { return size >= 2 && data[0] == 'B' && data[1] == 'M'; }
 
 // The decoder reads the rows of pixels from the offset that the file header gives, each row padded
-// to four bytes, whatever the file holds: they must all be there. Files it does not read (run
-// lengths, embedded formats, unknown headers, other pixel sizes) are left to it.
+// to four bytes, whatever the file holds: they must all be there, but for the last row's padding,
+// which holds no pixel and which some writers leave out. Files it does not read (run lengths,
+// embedded formats, unknown headers, other pixel sizes) are left to it.
 bool BmpIsSound(const unsigned char* data, size_t size) {
     ByteReader reader(data, size, 10);
     const uint32_t pixelOffset = reader.LittleEndian32();
@@ -293,8 +294,10 @@ bool BmpIsSound(const unsigned char* data, size_t size) {
     const bool readable = bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8 || bitsPerPixel == 16 ||
                           bitsPerPixel == 24 || bitsPerPixel == 32;
     if (!uncompressed || !readable || width > kLongestBmpSide || height > kLongestBmpSide) return true;
-    const uint64_t rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
-    return pixelOffset <= size && size - pixelOffset >= height * rowBytes;
+    const uint64_t pixelBytes = (width * bitsPerPixel + 7) / 8;
+    const uint64_t rowBytes = (pixelBytes + 3) / 4 * 4;
+    const uint64_t needed = height == 0 ? 0 : (height - 1) * rowBytes + pixelBytes;
+    return pixelOffset <= size && size - pixelOffset >= needed;
 }
 
 // ---- GIF ----

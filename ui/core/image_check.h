@@ -19,7 +19,8 @@ namespace UIToolkit {
 // - a JPEG with a Huffman table of more than 256 symbols;
 // - a PNG with a chunk that claims more data than the file holds after its header, or whose image
 //   data chunks are too short to inflate to the image its header describes (PngImageDataSize);
-// - a BMP whose rows of uncompressed pixels are not all in the file;
+// - a BMP whose rows of uncompressed pixels are not all in the file (the last row's padding may
+//   be missing);
 // - a GIF whose first frame is larger than its LZW data can cover.
 // True for everything else, which the decoder judges on its own.
 bool ImageStructureIsSound(const unsigned char* data, size_t size);
