@@ -27,10 +27,10 @@ struct Lookup {
     bool done = false;  // under the look-ups' lock
 };
 
-// The look-ups that run, one for each name (with its family and port), at most kMaxHostLookups.
+// The look-ups that run, one for each name (with its family and port).
 struct RunningLookups {
     std::mutex lock;
-    std::condition_variable ended;  // a look-up has ended: its answer is there, its slot is free
+    std::condition_variable ended;  // a look-up has ended: its answer is there
     std::map<std::string, std::shared_ptr<Lookup>> byKey;
 };
 
@@ -60,7 +60,8 @@ void Resolve(Lookup& lookup) {
     if (!lookup.found.empty()) lookup.result = HostLookupResult::kFound;
 }
 
-// The look-up's thread: resolves, then hands the answer to whoever waits and frees the slot.
+// The look-up's thread: resolves, then hands the answer to whoever waits; the name's next caller
+// starts a look-up of its own.
 void RunLookup(const std::shared_ptr<Lookup>& lookup) {
     Resolve(*lookup);
     RunningLookups& running = Running();
@@ -133,16 +134,10 @@ HostLookupResult LookUpHost(const std::string& host, int family, unsigned short 
     lookup->key = LookupKey(host, family, lookup->service);
     RunningLookups& running = Running();
     std::unique_lock<std::mutex> held(running.lock);
-    // The name's look-up that runs already is waited for; else one starts once a slot is free.
-    std::shared_ptr<Lookup> joined;
-    const auto slotOrSame = [&] {
-        const auto it = running.byKey.find(lookup->key);
-        if (it != running.byKey.end()) joined = it->second;
-        return joined != nullptr || running.byKey.size() < kMaxHostLookups;
-    };
-    if (!AwaitRunning(held, slotOrSame, began, timeoutMs, stop)) return HostLookupResult::kGaveUp;
-    if (joined != nullptr) {
-        lookup = joined;
+    // The name's look-up that runs already is waited for; else one starts at once.
+    const auto it = running.byKey.find(lookup->key);
+    if (it != running.byKey.end()) {
+        lookup = it->second;
     } else {
         running.byKey[lookup->key] = lookup;
         try {

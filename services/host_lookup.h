@@ -3,7 +3,7 @@
 // hangs must not hold a window or a worker's stop: a name is looked up on a short-lived thread
 // of its own, which owns everything it works with, so that the caller may leave it behind.
 // A resolver that hangs must not pile such threads up either: the callers of a name share the
-// one look-up of it that runs, and no more than kMaxHostLookups look-ups run at once.
+// one look-up of it that runs. Names do not wait for each other: one that hangs holds no other.
 #pragma once
 
 #include <winsock2.h>
@@ -28,10 +28,6 @@ enum class HostLookupResult {
     kNotFound,  // the resolver answered: no such host (or it failed)
     kGaveUp,    // the wait ended first (its time ran out, or stop said so)
 };
-
-// How many look-ups of names may run at once. A caller of a further name waits for one of them to
-// end (within its own time and stop, as for its own look-up).
-const size_t kMaxHostLookups = 8;
 
 // The stream addresses of host (a name, or a numeric address, which needs no look-up) for the
 // family (AF_INET, AF_UNSPEC) and port (0: none), in the resolver's order. A name's look-up is

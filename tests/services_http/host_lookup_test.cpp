@@ -1,6 +1,6 @@
 // Host-name look-ups behind a resolver that hangs: the callers that give up on a name leave one
-// look-up of it behind, not one each, the look-ups of many names are capped, and callers that
-// wait for the same name share its answer.
+// look-up of it behind, not one each, a name that hangs holds no other, and callers that wait for
+// the same name share its answer.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
@@ -34,9 +34,10 @@ const int kOtherThreads = 2;
 }  // namespace
 
 // 200 callers that each give up on the same hanging name: one look-up of it runs, one thread.
-// Many hanging names: no more look-ups run than the cap, and a name the resolver answers waits
-// for a free one; once the resolver answers, the slots are free again.
-TEST(HostLookup, CallersThatGiveUpLeaveOneLookUpPerNameAndNoMoreThanTheCap) {
+// Many hanging names: one look-up of each runs, and callers that give up on them again start no
+// more; none of them holds the look-up of another name, which the resolver answers at once. Once
+// the resolver answers, the hanging look-ups end and their threads with them.
+TEST(HostLookup, CallersThatGiveUpLeaveOneLookUpPerNameAndHoldNoOtherName) {
     std::vector<HostAddress> found;
     ASSERT_EQ(LookUp("localhost", INFINITE, found), HostLookupResult::kFound);  // the resolver's threads, if any
     const int before = testwindows::ProcessThreadCount();
@@ -47,15 +48,20 @@ TEST(HostLookup, CallersThatGiveUpLeaveOneLookUpPerNameAndNoMoreThanTheCap) {
     for (int i = 0; i < 200; ++i) EXPECT_EQ(LookUp(name, 1, found), HostLookupResult::kGaveUp) << i;
     EXPECT_LE(testwindows::ProcessThreadCount() - before, 1 + kOtherThreads);
 
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(LookUp(HangingName("many", i), 1, found), HostLookupResult::kGaveUp) << i;
-    EXPECT_LE(testwindows::ProcessThreadCount() - before, static_cast<int>(kMaxHostLookups) + kOtherThreads);
-    EXPECT_EQ(LookUp("localhost", 200, found), HostLookupResult::kGaveUp) << "a look-up ran beyond the cap";
-    ASSERT_TRUE(testpump::PumpUntil([&] { return resolver.Hung() >= static_cast<long>(kMaxHostLookups); }, 10000));
-    EXPECT_EQ(resolver.Hung(), static_cast<long>(kMaxHostLookups));
-
-    // The resolver answers: the hanging look-ups end, and their slots are free.
-    resolver.Release();
+    const int names = 50;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < names; ++i) {
+            EXPECT_EQ(LookUp(HangingName("many", i), 1, found), HostLookupResult::kGaveUp) << round << " " << i;
+        }
+    }
+    ASSERT_TRUE(testpump::PumpUntil([&] { return resolver.Hung() >= 1 + names; }, 10000))
+        << "hanging names held the look-ups of others: " << resolver.Hung() << " began";
+    EXPECT_EQ(resolver.Hung(), 1 + names);
+    EXPECT_LE(testwindows::ProcessThreadCount() - before, 1 + names + kOtherThreads);
     EXPECT_EQ(LookUp("localhost", INFINITE, found), HostLookupResult::kFound);
+
+    // The resolver answers: the hanging look-ups end.
+    resolver.Release();
     EXPECT_EQ(LookUp(name, INFINITE, found), HostLookupResult::kNotFound);
     EXPECT_TRUE(testpump::PumpUntil([&] { return testwindows::ProcessThreadCount() <= before + kOtherThreads; }, 10000));
 }
