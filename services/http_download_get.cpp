@@ -270,7 +270,10 @@ bool CHttpGet::Download(const HttpTarget& url, const std::wstring& targetPath, i
 
 bool CHttpGet::WriteEmptyTarget(const std::wstring& targetPath, int threadCount) {
     // An empty file is complete as soon as its length is known: there is no range to fetch.
-    // Parts an earlier attempt left for this target hold nothing of it.
+    // Parts an earlier attempt left for this target hold nothing of it. A file of that name that
+    // holds bytes is never given up for an empty one on the word of a reply: the download fails
+    // and leaves it, and its parts, as they are.
+    if (PartFileSize(targetPath) > 0) return false;
     {
         CDownloadFile target;
         if (!target.Create(targetPath)) {
