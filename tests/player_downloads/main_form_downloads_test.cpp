@@ -410,6 +410,66 @@ TEST_F(MainDownloadsTest, ADownloadWhoseFolderGoesOrCannotBeWrittenSaysSoAndACli
     }
 }
 
+// The download folder goes while a download runs, and the player is started anew while it is
+// still gone: the player now puts new downloads in the data folder, but the item keeps to its own
+// folder. A click while that folder is still gone fails as before and leaves nothing in the data
+// folder; once the folder is back, a click resumes from the part it kept there, to a whole file,
+// and no part is left behind.
+TEST_F(MainDownloadsTest, AfterANewStartADownloadWhoseFolderWentGoesOnInItsOwnFolderOnceItIsBack) {
+    const wchar_t kDownloadFailed[] = L"\u4E0B\u8F7D\u5931\u8D25";    // "下载失败"
+    const wchar_t kFolderGone[] = L"\u76EE\u5F55\u4E0D\u5B58\u5728";  // "目录不存在"
+    const std::wstring aside = folder_ + L"-aside";
+    testfiles::RemoveTree(aside);
+    ::RemoveDirectoryW(aside.c_str());
+    const std::wstring inDataFolder = DataFile(L"A.mp3");
+    ::DeleteFileW(inDataFolder.c_str());
+    ::DeleteFileW((inDataFolder + L"_0").c_str());
+    SeedPlayList({Track("1002", "A", "Miles")});
+    const size_t size = 400000;
+    standin::SetTrackFile("1002", size, {}, "slow=10000");  // 40 s
+    Open();
+    ShowDownloads();
+    DownloadPlaying(0);
+    const std::wstring part = Target(L"A") + L"_0";
+    ASSERT_TRUE(PumpUntil([&] { return testfiles::ReadAll(part).size() > 10000; }, 3 * kPeriodMs));
+    ASSERT_TRUE(::MoveFileW(folder_.c_str(), aside.c_str())) << ::GetLastError();
+    ASSERT_TRUE(PumpUntil([&] { return Status(0) == L"pause" && RowText(0, 3) == kFolderGone; }, 4 * kPeriodMs));
+    CloseWith(WM_CLOSE);
+    const std::string kept = testfiles::ReadAll(aside + L"\\A.mp3_0");
+    ASSERT_GT(kept.size(), 0u);
+    ASSERT_LT(kept.size(), size);
+
+    Open();  // the folder is still gone
+    ShowDownloads();
+    ASSERT_EQ(form->GetSettings().downloadFolder, testfiles::PlayerDataFolder());
+    ASSERT_EQ(Items().size(), 1u);
+    EXPECT_EQ(RowText(0, 3), kFolderGone);
+    ClickIcon(0, VelaUI::kRowStatusIcon);
+    ASSERT_TRUE(PumpUntil([&] { return DownloadUrlRequests() == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return Status(0) == L"pause" && RowText(0, 3) == kFolderGone; }, 4 * kPeriodMs))
+        << testfiles::Narrow(Status(0)) << " " << testfiles::Narrow(RowText(0, 3));
+    EXPECT_EQ(RowText(0, 5), kDownloadFailed);
+    EXPECT_FALSE(testfiles::Exists(inDataFolder)) << "downloaded into the data folder";
+    EXPECT_FALSE(testfiles::Exists(inDataFolder + L"_0")) << "downloaded into the data folder";
+
+    ASSERT_TRUE(::MoveFileW(aside.c_str(), folder_.c_str())) << ::GetLastError();
+    standin::SetTrackFile("1002", 0, {}, "");
+    ClickIcon(0, VelaUI::kRowStatusIcon);
+    ASSERT_TRUE(WaitStatus(0, L"complete", 15000)) << testfiles::Narrow(RowText(0, 3));
+    EXPECT_TRUE(testfiles::ReadAll(Target(L"A")) == standin::TrackFileBytes("1002"));
+    EXPECT_FALSE(testfiles::Exists(part)) << "the part was left behind";
+    EXPECT_FALSE(testfiles::Exists(inDataFolder)) << "downloaded into the data folder";
+    EXPECT_FALSE(testfiles::Exists(inDataFolder + L"_0")) << "downloaded into the data folder";
+    const std::vector<std::string> ranged = standin::RequestsMatching("/trackfile/1002.mp3");
+    ASSERT_FALSE(ranged.empty());
+    EXPECT_NE(ranged.back().find("Range: bytes=" + std::to_string(kept.size())), std::string::npos)
+        << "not resumed from the part the folder kept";
+    EXPECT_EQ(Items()[0].FilePath, folder_);
+    CloseWith(WM_CLOSE);
+    ::DeleteFileW(inDataFolder.c_str());
+    ::DeleteFileW((inDataFolder + L"_0").c_str());
+}
+
 // Limit 1: D runs, R waits. A pause of D gives R its place: the monitor's start of R chooses R's
 // file and asks for its URL, whose answer does not come. R is deleted meanwhile, and the track is
 // downloaded again at once: the new item gets a file of its own, as R's start may still write
