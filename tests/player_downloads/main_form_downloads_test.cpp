@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "download_list_file.h"
 #include "download_row.h"
+#include "label.h"
 #include "main_form_fixture.h"
 #include "main_messages.h"
 #include "player_forms_util.h"
@@ -539,6 +541,46 @@ TEST_F(MainDownloadsTest, AtTheDefaultSizeEveryColumnOfARowIsInView) {
             EXPECT_LE(at.right, column(6).right);
         }
     }
+}
+
+// Whatever a row's progress column says, its text stands whole in its column and apart from the
+// size beside it, by at least the room the list keeps between texts of its own items.
+TEST_F(MainDownloadsTest, EveryProgressTextStandsApartFromTheSize) {
+    const wchar_t* const words[] = {
+        L"\u51C6\u5907\u4E2D",  // "准备中"
+        L"100%",
+        L"\u5DF2\u5B8C\u6210",                    // "已完成"
+        L"\u76EE\u5F55\u4E0D\u5B58\u5728",        // "目录不存在"
+        L"\u76EE\u5F55\u65E0\u6CD5\u5199\u5165",  // "目录无法写入"
+    };
+    std::vector<DownloadItem> items;
+    for (const wchar_t* word : words) {
+        items.push_back(Waiting(std::to_wstring(2000 + items.size()).c_str(), L"A", word));
+        items.back().FileSize = L"47KB";
+    }
+    ASSERT_TRUE(VelaUI::SaveDownloadItems(DataFile(L"Dmanage"), items));
+    Open();
+    ShowDownloads();
+    const int kLeastGap = 6;  // "itemtextpadding" of "ListDownloadManage" on each side of a text
+    HDC dc = ::GetDC(hWnd);
+    for (int row = 0; row < static_cast<int>(items.size()); ++row) {
+        SCOPED_TRACE(testfiles::Narrow(words[row]));
+        auto* progress = dynamic_cast<UIToolkit::CLabelUI*>(RowChild(row, VelaUI::kRowProgress));
+        auto* size = dynamic_cast<UIToolkit::CLabelUI*>(RowChild(row, VelaUI::kRowFileSize));
+        ASSERT_NE(progress, nullptr);
+        ASSERT_NE(size, nullptr);
+        ASSERT_EQ(RowText(row, VelaUI::kRowProgress), words[row]);
+        const HGDIOBJ old = ::SelectObject(dc, progress->GetManager()->GetFont(progress->GetFont()));
+        SIZE extent = {};
+        ASSERT_TRUE(::GetTextExtentPoint32W(dc, words[row], static_cast<int>(wcslen(words[row])), &extent));
+        ::SelectObject(dc, old);
+        const int textLeft = progress->GetPos().left + progress->GetTextPadding().left;
+        const int textRight = textLeft + extent.cx;
+        EXPECT_LE(textRight, progress->GetPos().right - progress->GetTextPadding().right) << "cut off";
+        const int sizeLeft = size->GetPos().left + size->GetTextPadding().left;
+        EXPECT_GE(sizeLeft - textRight, kLeastGap) << "the progress text runs into the size";
+    }
+    ::ReleaseDC(hWnd, dc);
 }
 
 // Limit 1. A "readying" item starts as soon as a place goes free, by a pause or a delete as by a
