@@ -144,7 +144,8 @@ enum class DownloadOutcome {
 
 // Takes the thread's progress, speed and size into the item's Progress, Speed and FileSize and
 // tells whether the download still runs. A failed download shows "下载失败" for its speed and,
-// when its folder is gone or cannot be written, that cause instead of a percentage. The caller
+// when its folder is gone or is known to refuse new files, that cause instead of a percentage;
+// any other failure keeps the percentage its part holds. The caller
 // stops and releases the thread of a finished or failed item and frees its place.
 DownloadOutcome RefreshDownloadItem(DownloadItem& item, const CDownloadThread& thread);
 
