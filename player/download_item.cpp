@@ -179,6 +179,14 @@ std::vector<std::wstring> FilesMatching(const std::wstring& folder, const std::w
 
 }  // namespace
 
+std::wstring DownloadFolderFor(const DownloadItem& item, const std::wstring& chosenFolder,
+                               const std::wstring& folderInUse) {
+    if (!item.FilePath.empty() && !item.FileName.empty() && SameFolder(item.FilePath, chosenFolder)) {
+        return item.FilePath;
+    }
+    return folderInUse;
+}
+
 std::vector<std::wstring> DownloadFilesInFolder(const std::wstring& folder, const std::wstring& trackName) {
     if (WithoutTrailingSeparators(folder).empty()) return {};
     return FilesMatching(folder, NamesStart(trackName, folder) + L"*");

@@ -96,6 +96,14 @@ std::wstring ChooseDownloadName(const DownloadItem& item, const std::vector<cons
                                 const std::wstring& folder, const std::vector<std::wstring>& filesInFolder = {},
                                 const std::vector<const DownloadItem*>& writing = {});
 
+// The folder a start of item downloads to. An item that ran in the folder that "Set.ini" names
+// (chosenFolder) keeps to it, also while that folder is missing and the player puts new downloads
+// in the data folder (folderInUse): its part is there, and once the folder is back it goes on
+// from it; until then its download fails for want of the folder, as before the new start. Any
+// other item goes to the folder in use.
+std::wstring DownloadFolderFor(const DownloadItem& item, const std::wstring& chosenFolder,
+                               const std::wstring& folderInUse);
+
 // The names of the files in folder that begin as every name ChooseDownloadName may give the
 // track there does (a numbered name of a long title is cut shorter than its plain name): those
 // names, their part files and the downloader's work files among them.
@@ -136,7 +144,8 @@ enum class DownloadOutcome {
 
 // Takes the thread's progress, speed and size into the item's Progress, Speed and FileSize and
 // tells whether the download still runs. A failed download shows "下载失败" for its speed and,
-// when its folder is gone or cannot be written, that cause instead of a percentage. The caller
+// when its folder is gone or is known to refuse new files, that cause instead of a percentage;
+// any other failure keeps the percentage its part holds. The caller
 // stops and releases the thread of a finished or failed item and frees its place.
 DownloadOutcome RefreshDownloadItem(DownloadItem& item, const CDownloadThread& thread);
 

@@ -23,15 +23,18 @@ const wchar_t kDeleteImage[] = L"file='xz_gb.png' source='0,0,18,25'";
 // the header of "ListDownloadManage" in layout 205 ("歌名" 232, "歌手" 120, "完成进度", "大小" and
 // "速度/码率" 80 each, "操" and "作" 25 each): a row is 642 wide, so that at the window's
 // default size it fits the list beside the vertical bar, its icons under "操作".
+// The size's text starts a little into its column: the longest words of the progress column
+// ("目录无法写入") fill that column, and would run into the size.
 struct RowChildSpec {
     const wchar_t* pos;
     bool handCursor;
+    const wchar_t* textPadding;  // null: none
 };
 
 const RowChildSpec kRowChildren[kRowChildCount] = {
-    {L"10, 0, 20, 25", false},   {L"22, 0, 232, 25", false},  {L"232, 0, 352, 25", false},
-    {L"352, 0, 432, 25", false}, {L"432, 0, 512, 25", false}, {L"512, 0, 592, 25", false},
-    {L"596, 0, 614, 20", true},  {L"620, 0, 638, 25", true},
+    {L"10, 0, 20, 25", false, nullptr},   {L"22, 0, 232, 25", false, nullptr},     {L"232, 0, 352, 25", false, nullptr},
+    {L"352, 0, 432, 25", false, nullptr}, {L"432, 0, 512, 25", false, L"6,0,0,0"}, {L"512, 0, 592, 25", false, nullptr},
+    {L"596, 0, 614, 20", true, nullptr},  {L"620, 0, 638, 25", true, nullptr},
 };
 
 CControlUI* RowChild(CControlUI* row, int index) {
@@ -62,6 +65,8 @@ CListContainerElementUI* MakeDownloadRow(const DownloadItem& item, size_t itemCo
             CLabelUI* child = kRowChildren[i].handCursor ? new CLabelUIEx() : new CLabelUI();
             child->SetAttribute(L"float", L"true");
             child->SetAttribute(L"pos", kRowChildren[i].pos);
+            if (kRowChildren[i].textPadding != nullptr)
+                child->SetAttribute(L"textpadding", kRowChildren[i].textPadding);
             if (texts[i] != nullptr) child->SetText(texts[i]->c_str());
             if (i == kRowMarker) child->SetBkImage(kMarkerImage);
             if (i == kRowStatusIcon) child->SetBkImage(DownloadStatusIcon(item.Status));

@@ -142,7 +142,8 @@ VelaMainForm::StartResult VelaMainForm::StartDownload(unsigned key, const TrackI
         SharedGuard guard(m_sharedLock);
         const DownloadEntry* entry = FindDownload(key);
         if (entry == nullptr) return StartResult::Skipped;
-        folder = m_settings.downloadFolder;
+        // An item keeps to the folder it ran in while the settings still name it.
+        folder = DownloadFolderFor(entry->item, m_settings.chosenDownloadFolder, m_settings.downloadFolder);
         trackName = entry->item.TrackName;
     }
     // What the folder holds already, looked at outside the lock (the folder may be slow to answer).

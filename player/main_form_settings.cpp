@@ -14,6 +14,7 @@ void VelaMainForm::LoadSettings(bool optionGroup, bool closeGroup, bool loginGro
         m_settings.runAtLogon = ReadSettingInt(kRunAtLogon, 0);
         m_settings.autoPlay = ReadSettingInt(kAutoPlay, 0);
         m_settings.closeAction = ReadSettingInt(kCloseToTray, 0);
+        m_settings.chosenDownloadFolder = ReadChosenDownloadFolder();
         m_settings.downloadFolder = ReadDownloadFolder();
         m_settings.downloadLimit = ReadDownloadLimit();
         m_pageUrl = ClientPageUrl();

@@ -88,8 +88,10 @@ bool WriteSettingFlag(const SettingKey& key, bool on, const std::wstring& file) 
     return WriteSetting(key, on ? L"1" : L"0", file);
 }
 
+std::wstring ReadChosenDownloadFolder() { return ReadSettingText(kDownloadFolder, kDefaultDownloadFolder); }
+
 std::wstring ReadDownloadFolder() {
-    std::wstring folder = ReadSettingText(kDownloadFolder, kDefaultDownloadFolder);
+    std::wstring folder = ReadChosenDownloadFolder();
     if (!FolderExists(folder)) GetUserDataFolder(folder);
     return folder;
 }

@@ -52,6 +52,8 @@ bool WriteSettingFlag(const SettingKey& key, bool on, const std::wstring& file =
 // What the dialogs tell the user when their choices could not be written to the file.
 const wchar_t* const kSettingsNotSavedText = L"设置未能保存：无法写入设置文件Set.ini";
 
+// The download folder that "Set.ini" names, whether or not it exists.
+std::wstring ReadChosenDownloadFolder();
 // The download folder of "Set.ini" as the player uses it: the data folder when the named folder
 // does not exist.
 std::wstring ReadDownloadFolder();

@@ -97,7 +97,8 @@ public:
 struct MainSettings {
     int runAtLogon = 0;
     int autoPlay = 0;
-    std::wstring downloadFolder;
+    std::wstring downloadFolder;        // where new downloads go
+    std::wstring chosenDownloadFolder;  // the folder the file names: downloadFolder unless it was missing
     int downloadLimit = 1;
     int closeAction = 0;    // 1: hide to the tray; other: exit
     int doNotAsk = 0;       // non-zero: the close button does not ask

@@ -36,6 +36,7 @@ unsigned CDownloadThread::Run() {
     target += name;
     bool done = false;
     bool filesFailed = false;
+    bool folderRefused = false;
     if (!url.empty() && !name.empty()) {
         CHttpDownload* download;
         {
@@ -46,10 +47,17 @@ unsigned CDownloadThread::Run() {
         int fileSize = 0;
         done = download && download->HttpDownload(url, target, fileSize, std::string(), 0, 1);
         filesFailed = !done && download && download->FilesFailed();
+        folderRefused = filesFailed && download->FolderRefused();
     }
     if (!done) {
         DownloadFailure failure = DownloadFailure::Transfer;
-        if (filesFailed) failure = FolderExists(folder) ? DownloadFailure::CannotWrite : DownloadFailure::FolderMissing;
+        if (filesFailed) {
+            if (!FolderExists(folder)) {
+                failure = DownloadFailure::FolderMissing;
+            } else {
+                failure = folderRefused ? DownloadFailure::CannotWrite : DownloadFailure::FileNotWritten;
+            }
+        }
         m_failure.store(failure);
     }
     m_state.store(done ? DownloadState::Completed : DownloadState::Failed);

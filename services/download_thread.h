@@ -25,7 +25,9 @@ enum class DownloadFailure {
     None,           // it did not fail (yet)
     Transfer,       // the bytes did not come: no address, the network, the server, or a stop
     FolderMissing,  // the download folder is not there (any more)
-    CannotWrite     // the folder is there, but the file could not be written in it
+    CannotWrite,    // the folder refuses new files: creating the file in it was denied
+    FileNotWritten  // the folder is there, but the file could not be written or put in place (held
+                    // by another program, a full disk, ...): nothing says the folder cannot be written
 };
 
 // The progress text of a download: "已完成" once completed; otherwise "0%" while the size is

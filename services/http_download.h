@@ -40,6 +40,8 @@ public:
     // Whether the download failed because its files could not be written or their folder went
     // away (not for want of the server's bytes).
     bool FilesFailed() const { return m_get->FilesFailed(); }
+    // Whether, of those failures, the folder was seen to refuse a new file.
+    bool FolderRefused() const { return m_get->FolderRefused(); }
 
 private:
     bool Download(const std::string& utf8Url, const std::wstring& targetPath, int& fileSize,

@@ -189,6 +189,15 @@ std::wstring FolderOf(const std::wstring& targetPath) {
     return folder;
 }
 
+// Whether a file that could not be created, with the error its creation gave, shows that its
+// folder refuses new files: the creation was denied and nothing stands at its name (a folder of
+// that name, or a file that another program holds, refuses the same way without saying anything
+// of the folder).
+bool RefusedByFolder(const std::wstring& path, DWORD error) {
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_WRITE_PROTECT) return false;
+    return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
 // Whether the folder is certainly not there. A look that fails otherwise (a share that does not
 // answer for a moment, say) does not count as its loss: the writes tell whether it is.
 bool FolderIsGone(const std::wstring& folder) {
@@ -258,6 +267,7 @@ bool CHttpGet::Download(const HttpTarget& url, const std::wstring& targetPath, i
     m_downloadedBytes.store(0);
     m_speed.store(0);
     m_filesFailed.store(false);
+    m_folderRefused.store(false);
     bool rangesHonoured = false;
     if (!Probe(url, route, rangesHonoured)) return false;
     fileSize = m_fileSize.load();
@@ -270,10 +280,14 @@ bool CHttpGet::Download(const HttpTarget& url, const std::wstring& targetPath, i
 
 bool CHttpGet::WriteEmptyTarget(const std::wstring& targetPath, int threadCount) {
     // An empty file is complete as soon as its length is known: there is no range to fetch.
-    // Parts an earlier attempt left for this target hold nothing of it.
+    // Parts an earlier attempt left for this target hold nothing of it. A file of that name that
+    // holds bytes is never given up for an empty one on the word of a reply: the download fails
+    // and leaves it, and its parts, as they are.
+    if (PartFileSize(targetPath) > 0) return false;
     {
         CDownloadFile target;
         if (!target.Create(targetPath)) {
+            if (RefusedByFolder(targetPath, GetLastError())) m_folderRefused.store(true);
             FailFiles();
             return false;
         }
@@ -475,6 +489,7 @@ bool CHttpGet::RunSegment(HttpGetSegment& segment) {
     const bool partWasThere = PartFileExists(segment.partPath);
     CDownloadFile part;
     if (!OpenPartFile(segment.partPath, part)) {
+        if (!partWasThere && RefusedByFolder(segment.partPath, GetLastError())) m_folderRefused.store(true);
         FailFiles();
         return false;
     }

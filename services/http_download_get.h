@@ -85,6 +85,11 @@ public:
     // the target could not be created or written, or the target's folder went away while the
     // ranges came. Such a failure ends the download at once, every range with it.
     bool FilesFailed() const { return m_filesFailed.load(); }
+    // Whether the folder refused a file: one of the download's files, where nothing stood at its
+    // name, could not be created because that was denied (or the medium is write-protected).
+    // Any other failure of the files (a file held by another program, a full disk) says nothing
+    // of the folder.
+    bool FolderRefused() const { return m_folderRefused.load(); }
 
     int GetFileSize() const { return m_fileSize.load(); }
     int GetSpeed() const { return m_speed.load(); }
@@ -144,6 +149,7 @@ private:
     DWORD m_receiveTimeoutMs;
     std::atomic<bool> m_running{true};
     std::atomic<bool> m_filesFailed{false};
+    std::atomic<bool> m_folderRefused{false};
     std::wstring m_targetFolder;  // the folder the parts are in, while the ranges come
     std::atomic<int> m_fileSize{0};
     std::atomic<int> m_speed{0};

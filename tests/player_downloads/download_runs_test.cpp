@@ -15,6 +15,7 @@
 #include "standin_client.h"
 #include "standin_tracks.h"
 #include "test_files.h"
+#include "win_files.h"
 
 using namespace VelaUI;
 
@@ -34,10 +35,11 @@ protected:
 
     // Starts the item's download as the start procedure does: URL from the service, then the
     // thread with the record.
-    void Start(DownloadItem& item) {
+    void Start(DownloadItem& item) { StartIn(item, folder_); }
+    void StartIn(DownloadItem& item, const std::wstring& folder) {
         const std::wstring url = RequestDownloadUrl(item.TrackID);
         ASSERT_FALSE(url.empty());
-        ASSERT_TRUE(thread_.Start(DownloadTrackRecord(nullptr, item, url, folder_)));
+        ASSERT_TRUE(thread_.Start(DownloadTrackRecord(nullptr, item, url, folder)));
         item.Status = DownloadStatus::Downloading;
     }
 
@@ -173,6 +175,95 @@ TEST_F(DownloadRuns, AFailedDownloadStopsRunningAndIsResumable) {
         thread_.Stop();
         ::CreateDirectoryW(folder_.c_str(), nullptr);
     }
+}
+
+// The file cannot be written although its folder is there: its part is held by another program
+// (a scanner), or a file of its name is held open (a player plays the old one). Nothing says that
+// the folder cannot be written, so the row says only that the download failed ("下载失败"),
+// beside the percentage that its part holds; the part keeps its bytes, and once the file is free
+// a start completes it from there.
+TEST_F(DownloadRuns, AFileHeldByAnotherProgramSaysOnlyThatTheDownloadFailed) {
+    const size_t size = 200000;
+    const struct {
+        const char* what;
+        bool partHeld;  // else the target is held
+        size_t partBefore;
+        const wchar_t* progress;
+        const char* rangeAfter;  // the range the start after asks for; null: none, only the probe
+    } cases[] = {
+        {"part held by a scanner", true, 50000, L"26%", "Range: bytes=50000-"},
+        {"a file of its name held open", false, 0, L"100%", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        standin::Reset();
+        standin::SetTrackFile("1003", size, {}, "");
+        const std::string bytes = standin::TrackFileBytes("1003");
+        DownloadItem item = ItemFor(L"1003", L"So What");
+        const std::wstring part = Target(item) + L"_0";
+        ::DeleteFileW(part.c_str());
+        ::DeleteFileW(Target(item).c_str());
+        const std::string old = "the old file, played";
+        if (c.partHeld) {
+            ASSERT_TRUE(testfiles::WriteAll(part, bytes.substr(0, c.partBefore)));
+        } else {
+            ASSERT_TRUE(testfiles::WriteAll(Target(item), old));
+        }
+        const std::wstring held = c.partHeld ? part : Target(item);
+        HANDLE holder = ::CreateFileW(held.c_str(), GENERIC_READ, c.partHeld ? 0 : FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        Start(item);
+        EXPECT_EQ(WatchUntilEnd(item), DownloadOutcome::Failed);
+        EXPECT_EQ(item.Status, L"pause");
+        EXPECT_EQ(item.Progress, c.progress);
+        EXPECT_EQ(item.Speed, L"\u4E0B\u8F7D\u5931\u8D25");  // "下载失败"
+        EXPECT_EQ(item.FileSize, L"195KB");
+        thread_.Stop();
+        ::CloseHandle(holder);
+        if (c.partHeld) {
+            EXPECT_TRUE(testfiles::ReadAll(part) == bytes.substr(0, c.partBefore)) << "the part lost bytes";
+        } else {
+            EXPECT_TRUE(testfiles::ReadAll(Target(item)) == old) << "the held file was changed";
+            EXPECT_TRUE(testfiles::ReadAll(part) == bytes) << "the part lost bytes";
+        }
+
+        standin::Reset();
+        standin::SetTrackFile("1003", size, {}, "");
+        Start(item);
+        ASSERT_EQ(WatchUntilEnd(item), DownloadOutcome::Completed);
+        EXPECT_TRUE(testfiles::ReadAll(Target(item)) == bytes);
+        const std::vector<std::string> asked = standin::RequestsMatching("/trackfile/1003.mp3");
+        ASSERT_EQ(asked.size(), c.rangeAfter != nullptr ? 2u : 1u);
+        if (c.rangeAfter != nullptr) {
+            EXPECT_NE(asked.back().find(c.rangeAfter), std::string::npos) << asked.back();
+        }
+        thread_.Stop();
+    }
+}
+
+// A folder that refuses new files (here one of the system's own, where nothing may be created):
+// the row says that the folder cannot be written ("目录无法写入"), in place of a percentage.
+TEST_F(DownloadRuns, AFolderThatRefusesNewFilesSaysSo) {
+    const std::wstring refusing = L"Z:\\sys";
+    const std::wstring probe = refusing + L"\\vela-probe.mp3";
+    HANDLE created =
+        ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD error = ::GetLastError();
+    if (created != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(created);
+        ::DeleteFileW(probe.c_str());
+    }
+    if (created != INVALID_HANDLE_VALUE || error != ERROR_ACCESS_DENIED || !FolderExists(refusing)) {
+        GTEST_SKIP() << "no folder here refuses new files";
+    }
+    standin::SetTrackFile("1003", 200000, {}, "");
+    DownloadItem item = ItemFor(L"1003", L"So What");
+    StartIn(item, refusing);
+    EXPECT_EQ(WatchUntilEnd(item), DownloadOutcome::Failed);
+    EXPECT_EQ(item.Status, L"pause");
+    EXPECT_EQ(item.Progress, L"\u76EE\u5F55\u65E0\u6CD5\u5199\u5165");  // "目录无法写入"
+    EXPECT_EQ(item.Speed, L"\u4E0B\u8F7D\u5931\u8D25");                 // "下载失败"
 }
 
 }  // namespace

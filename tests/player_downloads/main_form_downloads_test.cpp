@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "download_list_file.h"
 #include "download_row.h"
+#include "label.h"
 #include "main_form_fixture.h"
 #include "main_messages.h"
 #include "player_forms_util.h"
@@ -321,28 +323,29 @@ TEST_F(MainDownloadsTest, AFailedDownloadFreesItsPlaceAndCanBeResumed) {
 
 // The download folder goes while a download runs (moved away: a deletion from outside does the
 // same to the path), or the folder is there but the download's file cannot be written in it (its
-// part's name is taken by a folder). The row says that the download failed and why, shows no
-// percentage of a file that is not there, and frees its place; the failure is noticed as it
-// happens, not after the file came: the moved part stops growing, and a file that cannot be
-// written is not asked for beyond the first look at its size. A click while the cause stays fails
-// the same way; once the cause is gone a click downloads the whole file, from the part the folder
-// kept when it came back.
+// part's name is taken by a folder). The row says that the download failed, and why where that is
+// known: of a folder that is gone it says so in place of a percentage of a file that is not
+// there; a name that is taken says nothing of the folder, and the row keeps its percentage. The
+// failure frees its place and is noticed as it happens, not after the file came: the moved part
+// stops growing, and a file that cannot be written is not asked for beyond the first look at its
+// size. A click while the cause stays fails the same way; once the cause is gone a click
+// downloads the whole file, from the part the folder kept when it came back.
 TEST_F(MainDownloadsTest, ADownloadWhoseFolderGoesOrCannotBeWrittenSaysSoAndAClickStartsItAgain) {
-    const wchar_t kDownloadFailed[] = L"\u4E0B\u8F7D\u5931\u8D25";           // "下载失败"
-    const wchar_t kFolderGone[] = L"\u76EE\u5F55\u4E0D\u5B58\u5728";         // "目录不存在"
-    const wchar_t kCannotWrite[] = L"\u76EE\u5F55\u65E0\u6CD5\u5199\u5165";  // "目录无法写入"
+    const wchar_t kDownloadFailed[] = L"\u4E0B\u8F7D\u5931\u8D25";    // "下载失败"
+    const wchar_t kFolderGone[] = L"\u76EE\u5F55\u4E0D\u5B58\u5728";  // "目录不存在"
     const size_t size = 400000;
     const struct {
         const char* what;
         bool folderGoes;  // else the part's name is a folder from the start
-        const wchar_t* why;
+        const wchar_t* why;  // null: a percentage
     } cases[] = {
         {"the folder goes while the download runs", true, kFolderGone},
-        {"the folder cannot be written", false, kCannotWrite},
+        {"the part's name is taken by a folder", false, nullptr},
     };
     SeedPlayList({Track("1002", "A", "Miles")});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        auto saysWhy = [&] { return c.why != nullptr ? RowText(0, 3) == c.why : EndsWith(RowText(0, 3), L"%"); };
         standin::Reset();
         testfiles::RemoveTree(folder_);
         folder_ = testfiles::FreshDir(L"maindownloads");
@@ -364,7 +367,7 @@ TEST_F(MainDownloadsTest, ADownloadWhoseFolderGoesOrCannotBeWrittenSaysSoAndACli
             ASSERT_TRUE(PumpUntil([&] { return testfiles::ReadAll(part).size() > 10000; }, 3 * kPeriodMs));
             ASSERT_TRUE(::MoveFileW(folder_.c_str(), aside.c_str())) << ::GetLastError();
         }
-        ASSERT_TRUE(PumpUntil([&] { return Status(0) == L"pause" && RowText(0, 3) == c.why; }, 4 * kPeriodMs))
+        ASSERT_TRUE(PumpUntil([&] { return Status(0) == L"pause" && saysWhy(); }, 4 * kPeriodMs))
             << testfiles::Narrow(Status(0)) << " " << testfiles::Narrow(RowText(0, 3));
         EXPECT_EQ(RowText(0, 5), kDownloadFailed);
         EXPECT_EQ(RowText(0, 4), L"390KB");
@@ -382,7 +385,7 @@ TEST_F(MainDownloadsTest, ADownloadWhoseFolderGoesOrCannotBeWrittenSaysSoAndACli
         // The cause stays: a click tries again, and fails the same way.
         ClickIcon(0, VelaUI::kRowStatusIcon);
         ASSERT_TRUE(PumpUntil([&] { return DownloadUrlRequests() == 2; }));
-        ASSERT_TRUE(PumpUntil([&] { return Status(0) == L"pause" && RowText(0, 3) == c.why; }, 4 * kPeriodMs))
+        ASSERT_TRUE(PumpUntil([&] { return Status(0) == L"pause" && saysWhy(); }, 4 * kPeriodMs))
             << testfiles::Narrow(Status(0)) << " " << testfiles::Narrow(RowText(0, 3));
         EXPECT_EQ(RowText(0, 5), kDownloadFailed);
         EXPECT_EQ(RowIcon(0), kIconPaused);
@@ -395,7 +398,9 @@ TEST_F(MainDownloadsTest, ADownloadWhoseFolderGoesOrCannotBeWrittenSaysSoAndACli
         }
         standin::SetTrackFile("1002", 0, {}, "");
         ClickIcon(0, VelaUI::kRowStatusIcon);
-        EXPECT_NE(RowText(0, 3), c.why);  // what it said of the last run is over
+        if (c.why != nullptr) {
+            EXPECT_NE(RowText(0, 3), c.why);  // what it said of the last run is over
+        }
         EXPECT_NE(RowText(0, 5), kDownloadFailed);
         ASSERT_TRUE(WaitStatus(0, L"complete", 15000)) << testfiles::Narrow(RowText(0, 3));
         EXPECT_TRUE(PumpUntil([&] { return RowText(0, 3) == kDone && RowText(0, 5).empty(); }, kPeriodMs));
@@ -408,6 +413,66 @@ TEST_F(MainDownloadsTest, ADownloadWhoseFolderGoesOrCannotBeWrittenSaysSoAndACli
         }
         CloseWith(WM_CLOSE);
     }
+}
+
+// The download folder goes while a download runs, and the player is started anew while it is
+// still gone: the player now puts new downloads in the data folder, but the item keeps to its own
+// folder. A click while that folder is still gone fails as before and leaves nothing in the data
+// folder; once the folder is back, a click resumes from the part it kept there, to a whole file,
+// and no part is left behind.
+TEST_F(MainDownloadsTest, AfterANewStartADownloadWhoseFolderWentGoesOnInItsOwnFolderOnceItIsBack) {
+    const wchar_t kDownloadFailed[] = L"\u4E0B\u8F7D\u5931\u8D25";    // "下载失败"
+    const wchar_t kFolderGone[] = L"\u76EE\u5F55\u4E0D\u5B58\u5728";  // "目录不存在"
+    const std::wstring aside = folder_ + L"-aside";
+    testfiles::RemoveTree(aside);
+    ::RemoveDirectoryW(aside.c_str());
+    const std::wstring inDataFolder = DataFile(L"A.mp3");
+    ::DeleteFileW(inDataFolder.c_str());
+    ::DeleteFileW((inDataFolder + L"_0").c_str());
+    SeedPlayList({Track("1002", "A", "Miles")});
+    const size_t size = 400000;
+    standin::SetTrackFile("1002", size, {}, "slow=10000");  // 40 s
+    Open();
+    ShowDownloads();
+    DownloadPlaying(0);
+    const std::wstring part = Target(L"A") + L"_0";
+    ASSERT_TRUE(PumpUntil([&] { return testfiles::ReadAll(part).size() > 10000; }, 3 * kPeriodMs));
+    ASSERT_TRUE(::MoveFileW(folder_.c_str(), aside.c_str())) << ::GetLastError();
+    ASSERT_TRUE(PumpUntil([&] { return Status(0) == L"pause" && RowText(0, 3) == kFolderGone; }, 4 * kPeriodMs));
+    CloseWith(WM_CLOSE);
+    const std::string kept = testfiles::ReadAll(aside + L"\\A.mp3_0");
+    ASSERT_GT(kept.size(), 0u);
+    ASSERT_LT(kept.size(), size);
+
+    Open();  // the folder is still gone
+    ShowDownloads();
+    ASSERT_EQ(form->GetSettings().downloadFolder, testfiles::PlayerDataFolder());
+    ASSERT_EQ(Items().size(), 1u);
+    EXPECT_EQ(RowText(0, 3), kFolderGone);
+    ClickIcon(0, VelaUI::kRowStatusIcon);
+    ASSERT_TRUE(PumpUntil([&] { return DownloadUrlRequests() == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return Status(0) == L"pause" && RowText(0, 3) == kFolderGone; }, 4 * kPeriodMs))
+        << testfiles::Narrow(Status(0)) << " " << testfiles::Narrow(RowText(0, 3));
+    EXPECT_EQ(RowText(0, 5), kDownloadFailed);
+    EXPECT_FALSE(testfiles::Exists(inDataFolder)) << "downloaded into the data folder";
+    EXPECT_FALSE(testfiles::Exists(inDataFolder + L"_0")) << "downloaded into the data folder";
+
+    ASSERT_TRUE(::MoveFileW(aside.c_str(), folder_.c_str())) << ::GetLastError();
+    standin::SetTrackFile("1002", 0, {}, "");
+    ClickIcon(0, VelaUI::kRowStatusIcon);
+    ASSERT_TRUE(WaitStatus(0, L"complete", 15000)) << testfiles::Narrow(RowText(0, 3));
+    EXPECT_TRUE(testfiles::ReadAll(Target(L"A")) == standin::TrackFileBytes("1002"));
+    EXPECT_FALSE(testfiles::Exists(part)) << "the part was left behind";
+    EXPECT_FALSE(testfiles::Exists(inDataFolder)) << "downloaded into the data folder";
+    EXPECT_FALSE(testfiles::Exists(inDataFolder + L"_0")) << "downloaded into the data folder";
+    const std::vector<std::string> ranged = standin::RequestsMatching("/trackfile/1002.mp3");
+    ASSERT_FALSE(ranged.empty());
+    EXPECT_NE(ranged.back().find("Range: bytes=" + std::to_string(kept.size())), std::string::npos)
+        << "not resumed from the part the folder kept";
+    EXPECT_EQ(Items()[0].FilePath, folder_);
+    CloseWith(WM_CLOSE);
+    ::DeleteFileW(inDataFolder.c_str());
+    ::DeleteFileW((inDataFolder + L"_0").c_str());
 }
 
 // Limit 1: D runs, R waits. A pause of D gives R its place: the monitor's start of R chooses R's
@@ -479,6 +544,46 @@ TEST_F(MainDownloadsTest, AtTheDefaultSizeEveryColumnOfARowIsInView) {
             EXPECT_LE(at.right, column(6).right);
         }
     }
+}
+
+// Whatever a row's progress column says, its text stands whole in its column and apart from the
+// size beside it, by at least the room the list keeps between texts of its own items.
+TEST_F(MainDownloadsTest, EveryProgressTextStandsApartFromTheSize) {
+    const wchar_t* const words[] = {
+        L"\u51C6\u5907\u4E2D",  // "准备中"
+        L"100%",
+        L"\u5DF2\u5B8C\u6210",                    // "已完成"
+        L"\u76EE\u5F55\u4E0D\u5B58\u5728",        // "目录不存在"
+        L"\u76EE\u5F55\u65E0\u6CD5\u5199\u5165",  // "目录无法写入"
+    };
+    std::vector<DownloadItem> items;
+    for (const wchar_t* word : words) {
+        items.push_back(Waiting(std::to_wstring(2000 + items.size()).c_str(), L"A", word));
+        items.back().FileSize = L"47KB";
+    }
+    ASSERT_TRUE(VelaUI::SaveDownloadItems(DataFile(L"Dmanage"), items));
+    Open();
+    ShowDownloads();
+    const int kLeastGap = 6;  // "itemtextpadding" of "ListDownloadManage" on each side of a text
+    HDC dc = ::GetDC(hWnd);
+    for (int row = 0; row < static_cast<int>(items.size()); ++row) {
+        SCOPED_TRACE(testfiles::Narrow(words[row]));
+        auto* progress = dynamic_cast<UIToolkit::CLabelUI*>(RowChild(row, VelaUI::kRowProgress));
+        auto* size = dynamic_cast<UIToolkit::CLabelUI*>(RowChild(row, VelaUI::kRowFileSize));
+        ASSERT_NE(progress, nullptr);
+        ASSERT_NE(size, nullptr);
+        ASSERT_EQ(RowText(row, VelaUI::kRowProgress), words[row]);
+        const HGDIOBJ old = ::SelectObject(dc, progress->GetManager()->GetFont(progress->GetFont()));
+        SIZE extent = {};
+        ASSERT_TRUE(::GetTextExtentPoint32W(dc, words[row], static_cast<int>(wcslen(words[row])), &extent));
+        ::SelectObject(dc, old);
+        const int textLeft = progress->GetPos().left + progress->GetTextPadding().left;
+        const int textRight = textLeft + extent.cx;
+        EXPECT_LE(textRight, progress->GetPos().right - progress->GetTextPadding().right) << "cut off";
+        const int sizeLeft = size->GetPos().left + size->GetTextPadding().left;
+        EXPECT_GE(sizeLeft - textRight, kLeastGap) << "the progress text runs into the size";
+    }
+    ::ReleaseDC(hWnd, dc);
 }
 
 // Limit 1. A "readying" item starts as soon as a place goes free, by a pause or a delete as by a

@@ -288,6 +288,39 @@ TEST(DownloadServerJoin, EveryRangeResumesFromItsPart) {
     EXPECT_FALSE(Exists(target + L"_join"));
 }
 
+// A reply that declares an empty file (416 "bytes */0" to the probe's range, or 200 with a
+// length of 0) never replaces a file of that name that holds bytes: the download fails and the
+// file stays as it was. An empty file of that name is the same file and the download completes.
+TEST(DownloadServerEmpty, AnEmptyReplyLeavesAFinishedFileAlone) {
+    const std::string name = "finished.bin";
+    const std::string finished = dltest::MakeBytes(30000, 3);
+    const struct {
+        const char* label;
+        const char* then;
+        std::string before;  // what the target holds before the download
+        bool ok;
+    } cases[] = {
+        {"416 bytes */0, finished file", "", finished, false},
+        {"200 with length 0, finished file", "norange", finished, false},
+        {"416 bytes */0, empty file", "", "", true},
+        {"200 with length 0, empty file", "norange", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        standin::Reset();
+        const std::string url = dltest::PutSource(name, "");
+        dltest::PlanRequests(name, "", c.then);
+        const std::wstring target = testfiles::FreshDir(L"dlempty") + L"\\" + Widen(name);
+        ASSERT_TRUE(testfiles::WriteAll(target, c.before));
+        int fileSize = 0;
+        int downloaded = 0;
+        EXPECT_EQ(Download(url, target, 1, fileSize, downloaded), c.ok);
+        ASSERT_TRUE(Exists(target));
+        EXPECT_TRUE(ReadAll(target) == c.before) << "the file of that name was replaced";
+        EXPECT_EQ(dltest::RequestSummary(name), std::vector<std::string>{"main@0"});
+    }
+}
+
 TEST(DownloadServerName, NonAsciiTargetKeepsItsName) {
     standin::Reset();
     const std::string name = "a b \xE4\xBD\xA0.mp3";
