@@ -17,6 +17,7 @@
 #include "main_form_fixture.h"
 #include "main_messages.h"
 #include "player_forms_util.h"
+#include "rest_request.h"
 #include "share_subject.h"
 #include "standin_catalogue.h"
 #include "standin_client.h"
@@ -167,6 +168,9 @@ TEST_F(AccountWindowTest, SigningInShowsTheUserAndTheOnlinePlayListsAfterTheLoca
     EXPECT_TRUE(Visible(L"BtnLogin"));
     EXPECT_FALSE(Visible(L"BtnLogout"));
     SignIn();
+    // The default list's tracks show, and the tree marks its row.
+    EXPECT_EQ(form->GetShownPlayListIndex(), 0);
+    EXPECT_EQ(List(L"ListPlayListManage")->GetCurSel(), 0);
 
     EXPECT_EQ(Text(L"TextUserName"), L"Demo");
     EXPECT_TRUE(Visible(L"TextUserName"));
@@ -269,6 +273,46 @@ TEST_F(AccountWindowTest, SigningOutWhileAnOnlinePlayListPlaysStopsItAndPlayList
     Pump(1500);
     EXPECT_EQ(form->GetPlayState(), 1);
     EXPECT_EQ(form->GetCurrentPlayList(), form->GetPlayList(0));
+    CloseWith(WM_CLOSE);
+}
+
+// A double-click on a row of an online playlist waits while a track of the default list opens
+// slowly; a sign-out takes the waiting double-click away with its playlist. It never runs, so it
+// ends nothing: the default list's track plays, and its end moves the list on.
+TEST_F(AccountWindowTest, ADoubleClickThatASignOutTakesAwayLeavesTheDefaultListMovingOn) {
+    auto track = [](const char* id, const char* name) {
+        TrackFields t = LocalTrack(id, name);
+        t.texts[3] = "Artist";
+        return t;
+    };
+    testfiles::WriteAll(DataFile(L"PLDefault"), PlayListFile({track("1001", "A"), track("1002", "B"), track("1003", "C")}));
+    standin::SetPlayList("90001", {"301", "Jazz", "", "", "2", "", {"1001", "1002"}});
+    Open();
+    SignIn();
+    auto playUrlsAsked = [] { return standin::RequestsMatching("Sylk42.Track.GetTrackPlayUrl").size(); };
+    PlayerCommand play;
+    play.code = kCommandPlayRow;
+    play.clickedList = 0;
+    play.clickedRow = 0;
+    form->QueueCommand(play);
+    ASSERT_TRUE(PumpUntil([&] { return form->GetPlayState() == kPlayStatePlaying; }, 15000));
+    // The next track's play URL comes slowly; the double-click waits behind its opening.
+    const std::string url = BuildRestByProductId(RestMethod::GetTrackPlayUrl, L"1002").url;
+    standin::Control("behave", "prefix=" + standin::Escape(url.substr(url.find("/api/rest/"))) + "&b=" +
+                                   standin::Escape("delay=1500"));
+    Click(L"BtnPlayNext");
+    ASSERT_TRUE(PumpUntil([&] { return playUrlsAsked() == 2; }, 15000));
+    play.clickedList = 2;
+    form->QueueCommand(play);
+    Click(L"BtnLogout");
+    ASSERT_TRUE(PumpUntil([&] { return form->GetPlayListCount() == 2; }, 15000));
+    ASSERT_TRUE(PumpUntil([&] { return Text(L"TextArtist_Sing") == L"Artist---B" && form->GetPlayState() == kPlayStatePlaying; },
+                          20000));
+    ::PostMessageW(hWnd, WM_PLAYER_STATE, 12, 12);  // B plays to its end
+    EXPECT_TRUE(PumpUntil([&] { return Text(L"TextArtist_Sing") == L"Artist---C" && form->GetPlayState() == kPlayStatePlaying; },
+                          20000))
+        << testfiles::Narrow(Text(L"TextArtist_Sing"));
+    EXPECT_EQ(playUrlsAsked(), 3u);
     CloseWith(WM_CLOSE);
 }
 
