@@ -398,7 +398,14 @@ bool VelaMainForm::QueueCommand(const PlayerCommand& command) {
     {
         SharedGuard guard(m_sharedLock);
         if (m_closing) return false;
-        change = EnqueueCommand(m_commands, command, m_commandSerial + 1);
+        if (command.code == kCommandSeek && m_reportingRun < m_runningRun && m_runningCode != kCommandLoadWebList &&
+            EndsThePlayingItem(m_runningCode)) {
+            // The command running ends the item that the slider showed.
+            change.outcome = QueueOutcome::kMoot;
+            change.seekGivenUp = true;
+        } else {
+            change = EnqueueCommand(m_commands, command, m_commandSerial + 1);
+        }
         if (change.outcome == QueueOutcome::kQueued) ++m_commandSerial;
     }
     if (change.seekGivenUp) GiveUpSeek();
@@ -427,7 +434,7 @@ PlayerCommand VelaMainForm::TakeCommand() {
         command = m_commands.front();
         m_commands.pop_front();
         m_runningRun = command.serial;
-        m_runningEndsItem = EndsThePlayingItem(command.code);
+        m_runningCode = command.code;
         if (m_commands.empty()) return command;
     }
     // One wake-up may stand for several commands: the thread comes back for the next.

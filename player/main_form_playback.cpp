@@ -279,7 +279,7 @@ LRESULT VelaMainForm::OnPlayerProgress(WPARAM what, LPARAM value) {
 }
 
 bool VelaMainForm::ReportsHeld() const {
-    return AnyEndsThePlayingItem(m_commands) || (m_runningEndsItem && m_reportingRun < m_runningRun);
+    return AnyEndsThePlayingItem(m_commands) || (EndsThePlayingItem(m_runningCode) && m_reportingRun < m_runningRun);
 }
 
 void VelaMainForm::OnEngineState(int state) {
@@ -295,6 +295,8 @@ void VelaMainForm::OnEngineState(int state) {
         if (state == 12 || state == 1) m_heldState = state;
         return;
     }
+    // With no item open the engine has nothing to tell of: the report is of an item ended before.
+    if (m_noItemOpen) return;
     // The engine tells of its start once its device plays; a pause that the command thread made
     // meanwhile stands.
     if ((state == 3 || state == 9) && m_audio && m_audio->IsPaused()) return;
@@ -311,6 +313,7 @@ void VelaMainForm::OnPlayerItem(unsigned serial, int marker) {
         if (serial > m_commandSerial || serial < m_reportingRun) return;
         m_reportingRun = serial;
         if (marker == kItemBegins) m_playingItem = serial;
+        m_noItemOpen = marker == kItemEnded;
         idle = marker != kItemBegins && serial == m_runningRun && m_commands.empty();
     }
     // Nothing waits or runs: the button's picture tells again what a press asks for.
@@ -334,13 +337,20 @@ void VelaMainForm::ReleaseHeldReport(bool itemPlaysOn) {
     if (itemPlaysOn && held != 0) ShowPlayState(held);
 }
 
+void VelaMainForm::CloseEngine() {
+    m_audio->Stop();
+    m_audio->Close();
+    m_itemOpen = false;
+}
+
 void VelaMainForm::MarkItemBegins() {
+    m_itemOpen = true;
     m_itemSerial = m_runningRunOfThread;
     if (m_hWnd != nullptr) ::PostMessageW(m_hWnd, WM_PLAYER_ITEM, m_runningRunOfThread, kItemBegins);
 }
 
 void VelaMainForm::MarkCommandDone(const PlayerCommand& command) {
-    const int marker = m_runEndedItem ? kItemEnded : kItemPlaysOn;
+    const int marker = m_itemOpen ? kItemPlaysOn : kItemEnded;
     if (m_hWnd != nullptr) ::PostMessageW(m_hWnd, WM_PLAYER_ITEM, command.serial, marker);
 }
 
@@ -471,7 +481,6 @@ unsigned VelaMainForm::PlayerCommandThread(FormWorker& worker) {
         const PlayerCommand command = TakeCommand();
         if (command.code == 0) continue;
         m_runningRunOfThread = command.serial;
-        m_runEndedItem = false;
         // One command that fails ends as failed; the thread stays for the next one.
         try {
             RunPlayerCommand(command);
@@ -493,7 +502,6 @@ void VelaMainForm::EndFailedCommand() {
         m_failedInRow.clear();
         if (!m_audio || IsClosing()) return;
         InterruptEngine();
-        m_runEndedItem = true;
         ShowStopped(kTitlePlaybackFailed);
     } catch (...) {
         // Nothing more can be shown; the thread goes on all the same.
@@ -555,10 +563,8 @@ bool VelaMainForm::CurrentPlayListHasTracks() {
 
 void VelaMainForm::InterruptEngine() {
     // The abort keeps the stop and close from waiting for the reader's status.
-    m_runEndedItem = true;
     m_audio->SetAbort(TRUE);
-    m_audio->Stop();
-    m_audio->Close();
+    CloseEngine();
     m_audio->SetAbort(FALSE);
 }
 
@@ -600,8 +606,7 @@ void VelaMainForm::PlayCurrent() {
         ShowPlayState(1);
         return;
     }
-    m_audio->Stop();
-    m_audio->Close();
+    CloseEngine();
     const int played = OpenAndPlay(path, track);
     if (played == 1) {
         m_failedInRow.clear();
@@ -644,7 +649,7 @@ int VelaMainForm::OpenAndPlay(const std::wstring& path, const TrackInfo& track) 
     if (result == 1 || IsClosing()) return -1;
     if (SUCCEEDED(result)) MarkItemBegins();
     if (FAILED(result)) {
-        m_audio->Close();
+        CloseEngine();
         ShowPlayState(0);
         ShowPlayState(8);
         SetTitle(kTitleOpen + track.TrackName + kTitleTryNext);
@@ -657,8 +662,7 @@ int VelaMainForm::OpenAndPlay(const std::wstring& path, const TrackInfo& track) 
         if (result >= 0) break;
     }
     if (FAILED(result)) {
-        m_audio->Stop();
-        m_audio->Close();
+        CloseEngine();
         ShowPlayState(0);
         ShowPlayState(8);
         SetTitle(kTitleStart + track.TrackName + kTitleTryNext);
@@ -702,8 +706,7 @@ void VelaMainForm::ShowStopped(const wchar_t* title) {
 }
 
 void VelaMainForm::StopEngine() {
-    m_audio->Stop();
-    m_audio->Close();
+    CloseEngine();
     ShowStopped();
 }
 
@@ -882,15 +885,14 @@ void VelaMainForm::PlayAuditionNow(const PlayerCommand& command) {
     if (opened == 1 || IsClosing()) return;
     if (SUCCEEDED(opened)) MarkItemBegins();
     if (FAILED(opened)) {
-        m_audio->Close();
+        CloseEngine();
         ShowPlayState(0);
         ShowPlayState(8);
         SetTitle(kTitleOpen + command.trackName + kTitleFailed);
         return;
     }
     if (FAILED(m_audio->Start(0))) {
-        m_audio->Stop();
-        m_audio->Close();
+        CloseEngine();
         ShowPlayState(0);
         ShowPlayState(8);
         SetTitle(kTitleStart + command.trackName + kTitleFailed);

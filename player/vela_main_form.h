@@ -423,8 +423,9 @@ private:
     // The command running has opened an item: the engine's reports are about it from now on
     // (command thread).
     void MarkItemBegins();
-    // The command running is over (command thread): its marker says whether the item that played
-    // before it plays on.
+    // Stops and closes the engine's item (command thread).
+    void CloseEngine();
+    // The command running is over (command thread): its marker says whether an item is open.
     void MarkCommandDone(const PlayerCommand& command);
     // UI thread, under m_sharedLock: a command that ends the playing item waits, or runs and has
     // posted no marker yet, so the engine's end and stop reports are held back.
@@ -579,7 +580,7 @@ private:
     std::deque<PlayerCommand> m_commands;  // waiting for the command thread, oldest first
     unsigned m_commandSerial = 0;       // the run of the command queued last
     unsigned m_runningRun = 0;          // the run the command thread took last
-    bool m_runningEndsItem = false;     // ... and whether it ends the playing item
+    int m_runningCode = 0;              // ... and its command code
     std::vector<std::function<void()>> m_uiTasks;
 
     RandomRound m_randomRound{static_cast<unsigned>(std::time(nullptr)) ^ ::GetTickCount()};  // under m_sharedLock
@@ -598,7 +599,8 @@ private:
     bool m_playButtonOffersPause = false;
     unsigned m_itemSerial = 0;          // command thread: the run that opened the playing item
     unsigned m_runningRunOfThread = 0;  // command thread: the run it runs
-    bool m_runEndedItem = false;        // command thread: the run in progress ended the playing item
+    bool m_itemOpen = false;            // command thread: the engine holds an item (opened, not closed)
+    bool m_noItemOpen = true;           // UI thread: the last run's marker said no item is open
     bool m_autoPlayStarted = false;
     std::wstring m_titleText;           // what "TextArtist_Sing" shows or is about to; under m_sharedLock
     int m_muted = 0;

@@ -167,6 +167,7 @@ TEST_F(AccountWindowTest, SigningInShowsTheUserAndTheOnlinePlayListsAfterTheLoca
     Open();
     EXPECT_TRUE(Visible(L"BtnLogin"));
     EXPECT_FALSE(Visible(L"BtnLogout"));
+    Click(L"BtnTabMyMusic");
     SignIn();
     // The default list's tracks show, and the tree marks its row.
     EXPECT_EQ(form->GetShownPlayListIndex(), 0);

@@ -893,13 +893,10 @@ TEST_F(CommandOrderTest, AnEndHeldForACommandThatStoppedStartsNothingLater) {
                 << timeline;
         }
         const size_t asked = PlayUrlIds().size();
-        {
-            VelaMainForm::SharedGuard hold(form->SharedLock());
-            c.stop();
-            LateReportsOfThePlayingItem();
-        }
+        c.stop();
         EXPECT_TRUE(PumpNoting([&] { return form->GetPlayState() == 1 && Title() == L"青岚音乐，精彩生活"; }, 15000))
             << timeline;
+        LateReportsOfThePlayingItem();  // they were on their way
         standin::Request("POST", "/_ctl/behave?prefix=/api/rest/&count=1&b=" + standin::Escape("status=500"));
         AddAllOfArtist(L"13");
         EXPECT_TRUE(PumpNoting([&] { return Title() == L"未能获取歌曲列表,默认列表未改变"; }, 15000)) << timeline;
