@@ -408,7 +408,8 @@ bool VelaMainForm::QueueCommand(const PlayerCommand& command) {
         }
         if (change.outcome == QueueOutcome::kQueued) ++m_commandSerial;
     }
-    if (change.seekGivenUp) GiveUpSeek();
+    // A seek that will not run lets the slider show the playing item again.
+    if (change.seekGivenUp || (change.outcome == QueueOutcome::kRefused && command.code == kCommandSeek)) GiveUpSeek();
     if (change.outcome == QueueOutcome::kRefused) {
         // Nothing of the press is lost unseen: the user hears of it and may press again.
         SetTitle(kTitleTooManyCommands);

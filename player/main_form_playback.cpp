@@ -318,6 +318,7 @@ void VelaMainForm::OnPlayerItem(unsigned serial, int marker) {
     }
     // Nothing waits or runs: the button's picture tells again what a press asks for.
     if (idle) m_nextPressMeans = PressMeans::kWhatTheButtonShows;
+    if (idle && marker == kItemEnded) ShowNothingOpen();
     // A report held back belonged to an item that this run ended (or replaced): it is dropped;
     // one of an item that plays on counts now, unless a newer command ends that item too.
     if (marker == kItemPlaysOn) {
@@ -365,6 +366,31 @@ void VelaMainForm::DropQueuedRowsFrom(int first) {
     }
     // A double-click that never runs ends nothing: an end held back for it counts now.
     ReleaseHeldReport(true);
+    // An opening that gave way to it is over: if nothing else waits or runs, nothing plays.
+    bool idle = false;
+    {
+        SharedGuard guard(m_sharedLock);
+        idle = m_commands.empty() && m_reportingRun == m_runningRun;
+    }
+    if (idle && m_noItemOpen) ShowNothingOpen();
+}
+
+void VelaMainForm::ShowNothingOpen() {
+    // An opening given up for a command that then never ran leaves no "loading" and no pause
+    // picture behind; a failure's own words stay.
+    const int state = m_playState;
+    std::wstring title;
+    {
+        SharedGuard guard(m_sharedLock);
+        title = m_titleText;
+    }
+    const bool claimsSound = state == 2 || state == 3 || state == 4 || state == 9;
+    if (!claimsSound && title != kTitleLoading && title != kTitleConnecting) return;
+    m_seeking = 0;
+    SetText(m_labelPlayTime, L"");
+    SetSliderValue(m_sliderProgress, 0);
+    SetTitle(kTitleIdle);
+    ShowPlayState(1);
 }
 
 void VelaMainForm::GiveUpSeek() {

@@ -435,6 +435,8 @@ private:
     void ReleaseHeldReport(bool itemPlaysOn);
     // UI thread: a seek that will not run: the slider and time show the playing item again.
     void GiveUpSeek();
+    // UI thread: no item is open and nothing waits or runs: the player shows that it is stopped.
+    void ShowNothingOpen();
     // A command that ends the playing item waits (any thread).
     bool ItemEndingCommandWaits();
     // The rows of the playlists from index first on are going: commands to play one are dropped.

@@ -17,7 +17,6 @@
 #include "main_form_fixture.h"
 #include "main_messages.h"
 #include "player_forms_util.h"
-#include "rest_request.h"
 #include "share_subject.h"
 #include "standin_catalogue.h"
 #include "standin_client.h"
@@ -297,18 +296,31 @@ TEST_F(AccountWindowTest, ADoubleClickThatASignOutTakesAwayLeavesTheDefaultListM
     play.clickedRow = 0;
     form->QueueCommand(play);
     ASSERT_TRUE(PumpUntil([&] { return form->GetPlayState() == kPlayStatePlaying; }, 15000));
-    // The next track's play URL comes slowly; the double-click waits behind its opening.
-    const std::string url = BuildRestByProductId(RestMethod::GetTrackPlayUrl, L"1002").url;
-    standin::Control("behave", "prefix=" + standin::Escape(url.substr(url.find("/api/rest/"))) + "&b=" +
-                                   standin::Escape("delay=1500"));
+    // The next track's file comes slowly; the double-click waits behind its opening.
+    standin::Control("behave", "prefix=" + standin::Escape("/files/1002.mp3") + "&b=" + standin::Escape("slow=12000"));
     Click(L"BtnPlayNext");
-    ASSERT_TRUE(PumpUntil([&] { return playUrlsAsked() == 2; }, 15000));
     play.clickedList = 2;
     form->QueueCommand(play);
     Click(L"BtnLogout");
     ASSERT_TRUE(PumpUntil([&] { return form->GetPlayListCount() == 2; }, 15000));
-    ASSERT_TRUE(PumpUntil([&] { return Text(L"TextArtist_Sing") == L"Artist---B" && form->GetPlayState() == kPlayStatePlaying; },
-                          20000));
+    // B's opening may have given way to the double-click: then nothing plays, and the player says
+    // so. Otherwise B plays, and its end moves the list on.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return (Text(L"TextArtist_Sing") == L"Artist---B" && form->GetPlayState() == kPlayStatePlaying) ||
+                   (Text(L"TextArtist_Sing") != L"加载中,请稍候..." && form->GetPlayState() == 1);
+        },
+        20000))
+        << testfiles::Narrow(Text(L"TextArtist_Sing")) << ", state " << form->GetPlayState() << ", play URLs "
+        << playUrlsAsked();
+    if (form->GetPlayState() == 1) {
+        std::printf("[ sign-out ] B's opening gave way to the double-click\n");
+        Pump(1000);
+        EXPECT_EQ(form->GetPlayState(), 1);
+        EXPECT_LE(playUrlsAsked(), 2u);  // A's, and B's unless the next gave way before asking
+        CloseWith(WM_CLOSE);
+        return;
+    }
     ::PostMessageW(hWnd, WM_PLAYER_STATE, 12, 12);  // B plays to its end
     EXPECT_TRUE(PumpUntil([&] { return Text(L"TextArtist_Sing") == L"Artist---C" && form->GetPlayState() == kPlayStatePlaying; },
                           20000))
