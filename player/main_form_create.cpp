@@ -25,6 +25,7 @@ const DWORD kWorkerEndMs = 2000;
 // The title of a window whose closing sequence has begun: a new start of the player no longer
 // finds it as a running player's window, and waits for this process to end instead.
 const wchar_t kClosingWindowTitle[] = L"";
+const wchar_t kTitleTooManyCommands[] = L"\u64CD\u4F5C\u8FC7\u4E8E\u9891\u7E41,\u8BF7\u7A0D\u5019\u518D\u8BD5";  // "操作过于频繁,请稍候再试"
 
 bool IsRowOf(CControlUI* sender, CControlUI* list) {
     if (sender == nullptr || list == nullptr) return false;
@@ -150,7 +151,7 @@ const VelaMainForm::MessageRoute VelaMainForm::kMessageRoutes[] = {
      [](VelaMainForm& f, WPARAM w, LPARAM, LRESULT& r) { f.OnEngineState(static_cast<int>(w)); r = 1; return true; }},
     {WM_PLAYER_ITEM, WM_PLAYER_ITEM,
      [](VelaMainForm& f, WPARAM w, LPARAM l, LRESULT& r) {
-         f.OnPlayerItem(static_cast<unsigned>(w), l == 1);
+         f.OnPlayerItem(static_cast<unsigned>(w), static_cast<int>(l));
          r = 0;
          return true;
      }},
@@ -392,14 +393,38 @@ void VelaMainForm::RunUiTasks() {
     for (auto& task : tasks) task();
 }
 
-void VelaMainForm::QueueCommand(const PlayerCommand& command) {
+bool VelaMainForm::QueueCommand(const PlayerCommand& command) {
+    QueueChange change;
     {
         SharedGuard guard(m_sharedLock);
-        if (m_closing) return;
-        EnqueueCommand(m_commands, command, ++m_commandSerial);
-        if (EndsThePlayingItem(command.code)) m_endingSerial = m_commandSerial;
+        if (m_closing) return false;
+        if (command.code == kCommandSeek && m_reportingRun < m_runningRun && m_runningCode != kCommandLoadWebList &&
+            EndsThePlayingItem(m_runningCode)) {
+            // The command running ends the item that the slider showed.
+            change.outcome = QueueOutcome::kMoot;
+            change.seekGivenUp = true;
+        } else {
+            change = EnqueueCommand(m_commands, command, m_commandSerial + 1);
+        }
+        if (change.outcome == QueueOutcome::kQueued) ++m_commandSerial;
+    }
+    // A seek that will not run lets the slider show the playing item again.
+    if (change.seekGivenUp || (change.outcome == QueueOutcome::kRefused && command.code == kCommandSeek)) GiveUpSeek();
+    if (change.outcome == QueueOutcome::kRefused) {
+        // Nothing of the press is lost unseen: the user hears of it and may press again.
+        SetTitle(kTitleTooManyCommands);
+        return false;
+    }
+    if (change.outcome != QueueOutcome::kQueued) return false;
+    // After a stop a press of the play button asks for sound; after a command that begins an
+    // item, what the button shows then.
+    if (command.code == kCommandStop) {
+        m_nextPressMeans = PressMeans::kSound;
+    } else if (EndsThePlayingItem(command.code)) {
+        m_nextPressMeans = PressMeans::kWhatTheButtonShows;
     }
     if (m_commandEvent != nullptr) ::SetEvent(m_commandEvent);
+    return true;
 }
 
 PlayerCommand VelaMainForm::TakeCommand() {
@@ -409,6 +434,8 @@ PlayerCommand VelaMainForm::TakeCommand() {
         if (m_commands.empty()) return command;
         command = m_commands.front();
         m_commands.pop_front();
+        m_runningRun = command.serial;
+        m_runningCode = command.code;
         if (m_commands.empty()) return command;
     }
     // One wake-up may stand for several commands: the thread comes back for the next.

@@ -61,6 +61,7 @@ int VelaMainForm::LoadOnlinePlayLists() {
     // Asked again (message 1097, another sign-in): the playlists are built anew rather than twice.
     RemoveOnlinePlayLists();
     if (m_tree != nullptr) m_nodeOnline = m_tree->AddNode(kOnlineGroupText, L"", nullptr);
+    MarkShownPlayList();  // the new rows leave the tree's mark where the shown list is
     if (m_nodeOnline == nullptr) {
         if (m_textUserName != nullptr) {
             m_textUserName->SetText(Account.UserName.c_str());
@@ -154,6 +155,7 @@ void VelaMainForm::ShowOnlinePlayLists(unsigned round, const std::vector<PlayLis
         playlist->index = static_cast<int>(m_playLists.size());
         m_playLists.push_back(playlist);
     }
+    MarkShownPlayList();
 }
 
 void VelaMainForm::ShowOnlineTracks(unsigned round, int position, std::vector<TrackInfo>& tracks, bool accepted) {
@@ -240,11 +242,6 @@ void VelaMainForm::RemoveOnlinePlayLists() {
     const int shown = m_shownPlayList;
     m_shownPlayList = count - 1 < shown ? count - 1 : shown;
     SelectPlayList(0, true);
-    // The tree marks the list that shows: the default one.
-    if (m_nodeDefault != nullptr && m_tree->ContainsNode(m_nodeDefault)) {
-        const int row = m_tree->GetItemIndex(m_nodeDefault->GetData().row);
-        if (row >= 0) m_tree->SelectItem(row);
-    }
 }
 
 void VelaMainForm::LeaveOnlinePlayList(int firstOnlineIndex) {

@@ -139,10 +139,22 @@ void VelaMainForm::RequestNext() {
     QueuePlayback(kCommandNext, m_playState == 12);
 }
 
-void VelaMainForm::RequestPlayOrPause() { QueuePlayback(kCommandPlayOrPause); }
+void VelaMainForm::RequestPlayOrPause() {
+    // The press asks for what the button showed; presses that wait behind each other ask for
+    // the opposite of the one before, as the picture would have changed between them.
+    bool wantSound = !m_playButtonOffersPause;
+    if (m_nextPressMeans == PressMeans::kSound) wantSound = true;
+    if (m_nextPressMeans == PressMeans::kPause) wantSound = false;
+    PlayerCommand command;
+    command.code = kCommandPlayOrPause;
+    command.wantSound = wantSound;
+    if (QueueCommand(command)) m_nextPressMeans = wantSound ? PressMeans::kPause : PressMeans::kSound;
+}
 
 void VelaMainForm::StopPlay() {
-    // Stops also what no playlist holds (an audition), and gives up an item still opening.
+    // Stops also what no playlist holds (an audition), and gives up an item still opening. The
+    // stop always finds a place in the queue, and its run (or a double-click's that takes its
+    // place) ends the abort again.
     if (m_audio) m_audio->SetAbort(TRUE);
     QueuePlayback(kCommandStop);
 }
@@ -234,9 +246,7 @@ void VelaMainForm::SeekToSlider() {
     UIToolkit::CSliderUI* slider = AsSlider(m_sliderProgress);
     if (!m_audio || slider == nullptr) return;
     if (!m_audio->IsSeekable()) {
-        // Nothing to seek: the reports that the drag suspended go on.
-        m_seeking = 0;
-        m_audio->SuspendProgress(FALSE);
+        GiveUpSeek();  // nothing to seek
         return;
     }
     // The slider shows where the user put it: reports of the position before the seek no longer
@@ -268,56 +278,127 @@ LRESULT VelaMainForm::OnPlayerProgress(WPARAM what, LPARAM value) {
     return 0;
 }
 
+bool VelaMainForm::ReportsHeld() const {
+    return AnyEndsThePlayingItem(m_commands) || (EndsThePlayingItem(m_runningCode) && m_reportingRun < m_runningRun);
+}
+
 void VelaMainForm::OnEngineState(int state) {
-    bool itemEnding = false;
+    bool held = false;
     {
         SharedGuard guard(m_sharedLock);
-        itemEnding = m_reportingSerial < m_endingSerial;
+        held = ReportsHeld();
     }
-    if (itemEnding) {
+    if (held) {
         // A report of an item that a command ends (or ended already: the report was on its way).
         // Its end or stop must not move on a second time: kept for a command that leaves the
-        // item playing after all (KeepPlayingItem). Nothing else of it shows.
+        // item playing after all. Nothing else of it shows.
         if (state == 12 || state == 1) m_heldState = state;
         return;
     }
+    // With no item open the engine has nothing to tell of: the report is of an item ended before.
+    if (m_noItemOpen) return;
+    // The engine tells of its start once its device plays; a pause that the command thread made
+    // meanwhile stands.
+    if ((state == 3 || state == 9) && m_audio && m_audio->IsPaused()) return;
     ShowPlayState(state);
 }
 
-void VelaMainForm::OnPlayerItem(unsigned serial, bool playsOn) {
-    unsigned ending = 0;
+void VelaMainForm::OnPlayerItem(unsigned serial, int marker) {
+    if (marker != kItemBegins && marker != kItemPlaysOn && marker != kItemEnded) return;
+    bool idle = false;
     {
         SharedGuard guard(m_sharedLock);
-        // Only the command thread's markers count, each once and in order: any program may post
-        // the message number.
-        if (serial > m_commandSerial || serial < m_reportingSerial) return;
-        ending = m_endingSerial;
-        m_reportingSerial = serial;
-        if (!playsOn) m_playingItem = serial;
+        // Only the command thread's markers count, in order: any program may post the message
+        // number.
+        if (serial > m_commandSerial || serial < m_reportingRun) return;
+        m_reportingRun = serial;
+        if (marker == kItemBegins) m_playingItem = serial;
+        m_noItemOpen = marker == kItemEnded;
+        idle = marker != kItemBegins && serial == m_runningRun && m_commands.empty();
+    }
+    // Nothing waits or runs: the button's picture tells again what a press asks for.
+    if (idle) m_nextPressMeans = PressMeans::kWhatTheButtonShows;
+    if (idle && marker == kItemEnded) ShowNothingOpen();
+    // A report held back belonged to an item that this run ended (or replaced): it is dropped;
+    // one of an item that plays on counts now, unless a newer command ends that item too.
+    if (marker == kItemPlaysOn) {
+        ReleaseHeldReport(true);
+    } else {
+        m_heldState = 0;
+    }
+}
+
+void VelaMainForm::ReleaseHeldReport(bool itemPlaysOn) {
+    {
+        SharedGuard guard(m_sharedLock);
+        if (ReportsHeld()) return;
     }
     const int held = m_heldState;
     m_heldState = 0;
-    // A web list that did not come leaves its item playing: an end held back meanwhile counts,
-    // unless a newer command ends the item all the same.
-    if (playsOn && serial >= ending && held != 0) ShowPlayState(held);
+    if (itemPlaysOn && held != 0) ShowPlayState(held);
+}
+
+void VelaMainForm::CloseEngine() {
+    m_audio->Stop();
+    m_audio->Close();
+    m_itemOpen = false;
 }
 
 void VelaMainForm::MarkItemBegins() {
-    m_itemSerial = m_runningCommand;
-    if (m_hWnd != nullptr) ::PostMessageW(m_hWnd, WM_PLAYER_ITEM, m_runningCommand, 0);
+    m_itemOpen = true;
+    m_itemSerial = m_runningRunOfThread;
+    if (m_hWnd != nullptr) ::PostMessageW(m_hWnd, WM_PLAYER_ITEM, m_runningRunOfThread, kItemBegins);
 }
 
-void VelaMainForm::KeepPlayingItem() {
-    if (m_hWnd != nullptr) ::PostMessageW(m_hWnd, WM_PLAYER_ITEM, m_runningCommand, 1);
+void VelaMainForm::MarkCommandDone(const PlayerCommand& command) {
+    const int marker = m_itemOpen ? kItemPlaysOn : kItemEnded;
+    if (m_hWnd != nullptr) ::PostMessageW(m_hWnd, WM_PLAYER_ITEM, command.serial, marker);
 }
 
 void VelaMainForm::DropQueuedRowsFrom(int first) {
-    SharedGuard guard(m_sharedLock);
-    m_commands.erase(std::remove_if(m_commands.begin(), m_commands.end(),
-                                    [first](const PlayerCommand& command) {
-                                        return command.code == kCommandPlayRow && command.clickedList >= first;
-                                    }),
-                     m_commands.end());
+    {
+        SharedGuard guard(m_sharedLock);
+        m_commands.erase(std::remove_if(m_commands.begin(), m_commands.end(),
+                                        [first](const PlayerCommand& command) {
+                                            return command.code == kCommandPlayRow && command.clickedList >= first;
+                                        }),
+                         m_commands.end());
+    }
+    // A double-click that never runs ends nothing: an end held back for it counts now.
+    ReleaseHeldReport(true);
+    // An opening that gave way to it is over: if nothing else waits or runs, nothing plays.
+    bool idle = false;
+    {
+        SharedGuard guard(m_sharedLock);
+        idle = m_commands.empty() && m_reportingRun == m_runningRun;
+    }
+    if (idle && m_noItemOpen) ShowNothingOpen();
+}
+
+void VelaMainForm::ShowNothingOpen() {
+    // An opening given up for a command that then never ran leaves no "loading" and no pause
+    // picture behind; a failure's own words stay.
+    const int state = m_playState;
+    std::wstring title;
+    {
+        SharedGuard guard(m_sharedLock);
+        title = m_titleText;
+    }
+    const bool claimsSound = state == 2 || state == 3 || state == 4 || state == 9;
+    if (!claimsSound && title != kTitleLoading && title != kTitleConnecting) return;
+    m_seeking = 0;
+    SetText(m_labelPlayTime, L"");
+    SetSliderValue(m_sliderProgress, 0);
+    SetTitle(kTitleIdle);
+    ShowPlayState(1);
+}
+
+void VelaMainForm::GiveUpSeek() {
+    m_seeking = 0;
+    if (m_audio) m_audio->SuspendProgress(FALSE);
+    // The slider and the time go back to the position that the playing item reported last.
+    OnPlayerProgress(0, static_cast<LPARAM>(m_progressMs));
+    OnPlayerProgress(1, 0);
 }
 
 void VelaMainForm::ShowPlayState(int state) {
@@ -333,15 +414,18 @@ void VelaMainForm::ApplyPlayState(int state) {
         break;
     case 1:
         SetButtonImages(m_btnPlay, kPlayImages);
+        m_playButtonOffersPause = false;
         SetText(m_labelPlayTime, L"");
         SetSliderValue(m_sliderProgress, 0);
         m_seeking = 0;
         break;
     case 2:
         SetButtonImages(m_btnPlay, kPlayImages);
+        m_playButtonOffersPause = false;
         break;
     case 3:
         SetButtonImages(m_btnPlay, kPauseImages);
+        m_playButtonOffersPause = true;
         break;
     case 12:
         SetText(m_labelPlayTime, L"");
@@ -420,13 +504,17 @@ unsigned VelaMainForm::PlayerCommandThread(FormWorker& worker) {
     for (;;) {
         ::WaitForMultipleObjects(2, wake, FALSE, INFINITE);
         if (m_closing || worker.StopRequested()) return 0;
+        const PlayerCommand command = TakeCommand();
+        if (command.code == 0) continue;
+        m_runningRunOfThread = command.serial;
         // One command that fails ends as failed; the thread stays for the next one.
         try {
-            const PlayerCommand command = TakeCommand();
-            if (command.code != 0) RunPlayerCommand(command);
+            RunPlayerCommand(command);
         } catch (...) {
             EndFailedCommand();
         }
+        // However the run ended, its marker ends the hold that it began.
+        MarkCommandDone(command);
     }
 }
 
@@ -448,7 +536,6 @@ void VelaMainForm::EndFailedCommand() {
 
 void VelaMainForm::RunPlayerCommand(const PlayerCommand& command) {
     if (!m_audio || IsClosing()) return;
-    m_runningCommand = command.serial;
     // The user's command begins a new count of tracks that fail one after the other.
     if (!command.afterFailure) m_failedInRow.clear();
     switch (command.code) {
@@ -457,7 +544,7 @@ void VelaMainForm::RunPlayerCommand(const PlayerCommand& command) {
         PlayPrevious(command.trackEnded);
         break;
     case kCommandPlayOrPause:
-        PlayOrPause();
+        PlayOrPause(command.wantSound);
         break;
     case kCommandNext:
         InterruptEngine();
@@ -503,8 +590,7 @@ bool VelaMainForm::CurrentPlayListHasTracks() {
 void VelaMainForm::InterruptEngine() {
     // The abort keeps the stop and close from waiting for the reader's status.
     m_audio->SetAbort(TRUE);
-    m_audio->Stop();
-    m_audio->Close();
+    CloseEngine();
     m_audio->SetAbort(FALSE);
 }
 
@@ -546,8 +632,7 @@ void VelaMainForm::PlayCurrent() {
         ShowPlayState(1);
         return;
     }
-    m_audio->Stop();
-    m_audio->Close();
+    CloseEngine();
     const int played = OpenAndPlay(path, track);
     if (played == 1) {
         m_failedInRow.clear();
@@ -590,7 +675,7 @@ int VelaMainForm::OpenAndPlay(const std::wstring& path, const TrackInfo& track) 
     if (result == 1 || IsClosing()) return -1;
     if (SUCCEEDED(result)) MarkItemBegins();
     if (FAILED(result)) {
-        m_audio->Close();
+        CloseEngine();
         ShowPlayState(0);
         ShowPlayState(8);
         SetTitle(kTitleOpen + track.TrackName + kTitleTryNext);
@@ -603,8 +688,7 @@ int VelaMainForm::OpenAndPlay(const std::wstring& path, const TrackInfo& track) 
         if (result >= 0) break;
     }
     if (FAILED(result)) {
-        m_audio->Stop();
-        m_audio->Close();
+        CloseEngine();
         ShowPlayState(0);
         ShowPlayState(8);
         SetTitle(kTitleStart + track.TrackName + kTitleTryNext);
@@ -648,8 +732,7 @@ void VelaMainForm::ShowStopped(const wchar_t* title) {
 }
 
 void VelaMainForm::StopEngine() {
-    m_audio->Stop();
-    m_audio->Close();
+    CloseEngine();
     ShowStopped();
 }
 
@@ -660,8 +743,13 @@ void VelaMainForm::SeekEngine(const PlayerCommand& command) {
     m_audio->SuspendProgress(FALSE);
 }
 
-void VelaMainForm::PlayOrPause() {
+void VelaMainForm::PlayOrPause(bool wantSound) {
     const int state = m_playState;
+    if (!wantSound) {
+        // Only what plays pauses; a press for no sound when none is heard has nothing to do.
+        if ((state == 3 || state == 9) && SUCCEEDED(m_audio->Pause())) ShowPlayState(2);
+        return;
+    }
     if (state == 8 || state == 1 || state == 0) {
         SharedGuard guard(m_sharedLock);
         // Nothing to play: nothing happens, and the title stays as it is.
@@ -692,11 +780,8 @@ void VelaMainForm::PlayOrPause() {
         }
         break;
     }
-    case 3:
-        if (SUCCEEDED(m_audio->Pause())) ShowPlayState(2);
-        break;
     default:
-        break;
+        break;  // it plays already, or its opening goes on
     }
 }
 
@@ -795,7 +880,6 @@ void VelaMainForm::LoadWebList(const std::wstring& id, int kind) {
         break;
     }
     default:
-        KeepPlayingItem();
         return;  // no list of that kind: the default playlist stays as it is
     }
     if (IsClosing()) return;
@@ -803,7 +887,6 @@ void VelaMainForm::LoadWebList(const std::wstring& id, int kind) {
         // Nothing came: the default list and what plays stay as they are. A request that gave
         // way to a newer command says nothing of it: that command's texts follow.
         if (!ItemEndingCommandWaits()) SetTitle(kTitleListFailed);
-        KeepPlayingItem();
         return;
     }
     InterruptEngine();
@@ -828,15 +911,14 @@ void VelaMainForm::PlayAuditionNow(const PlayerCommand& command) {
     if (opened == 1 || IsClosing()) return;
     if (SUCCEEDED(opened)) MarkItemBegins();
     if (FAILED(opened)) {
-        m_audio->Close();
+        CloseEngine();
         ShowPlayState(0);
         ShowPlayState(8);
         SetTitle(kTitleOpen + command.trackName + kTitleFailed);
         return;
     }
     if (FAILED(m_audio->Start(0))) {
-        m_audio->Stop();
-        m_audio->Close();
+        CloseEngine();
         ShowPlayState(0);
         ShowPlayState(8);
         SetTitle(kTitleStart + command.trackName + kTitleFailed);
@@ -850,7 +932,7 @@ void VelaMainForm::QueueNextAfterFailure() {
         SharedGuard guard(m_sharedLock);
         // Unless the user asked for something meanwhile: that runs instead.
         if (m_closing || !EnqueueNextAfterFailure(m_commands, m_commandSerial + 1)) return;
-        m_endingSerial = ++m_commandSerial;
+        ++m_commandSerial;
     }
     if (m_commandEvent != nullptr) ::SetEvent(m_commandEvent);
 }

@@ -62,10 +62,23 @@ void VelaMainForm::InitLocalPlayLists() {
 }
 
 int VelaMainForm::SelectPlayList(int index, bool fill) {
-    if (index < 0 || index >= GetPlayListCount() || index == m_shownPlayList) return 0;
-    m_shownPlayList = index;
-    if (fill) FillTrackRows(index);
+    if (index < 0 || index >= GetPlayListCount()) return 0;
+    if (index != m_shownPlayList) {
+        m_shownPlayList = index;
+        if (fill) FillTrackRows(index);
+    }
+    MarkShownPlayList();
     return 0;
+}
+
+void VelaMainForm::MarkShownPlayList() {
+    // The tree marks the list whose tracks show (none of its rows when that list has none).
+    const PlayListInfo* playlist = GetPlayList(m_shownPlayList);
+    if (m_tree == nullptr || playlist == nullptr || playlist->node == nullptr || !m_tree->ContainsNode(playlist->node)) {
+        return;
+    }
+    const int row = m_tree->GetItemIndex(playlist->node->GetData().row);
+    if (row >= 0 && m_tree->GetCurSel() != row) m_tree->SelectItem(row);
 }
 
 void VelaMainForm::FillTrackRows(int index) {

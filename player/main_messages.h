@@ -53,9 +53,13 @@ const UINT WM_WEB_SHOW_AUDITION = 3032;
 // The form's own hand-over from worker threads: control changes queued by a worker run on the
 // UI thread when this message arrives (see VelaMainForm::RunOnUiThread).
 const UINT WM_RUN_UI_TASKS = WM_APP + 0x100;
-// The player command thread: the engine's reports from now on are about the item that the command
-// of serial wParam began (lParam 0) or left playing (lParam 1).
+// The player command thread's marker of the run wParam; lParam is a PlayerItemMarker.
 const UINT WM_PLAYER_ITEM = WM_APP + 0x101;
+enum PlayerItemMarker {
+    kItemBegins = 0,     // the run opened an item: the engine's reports from now on are about it
+    kItemPlaysOn = 1,    // the run is over and left the item that played before it playing
+    kItemEnded = 2,      // the run is over and ended the item that played before it
+};
 
 // The window timer that the main window keeps (it has no effect).
 const UINT kMainTimerId = 400;

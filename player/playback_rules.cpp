@@ -48,21 +48,66 @@ bool AnyEndsThePlayingItem(const std::deque<PlayerCommand>& queue) {
                        [](const PlayerCommand& command) { return EndsThePlayingItem(command.code); });
 }
 
-void EnqueueCommand(std::deque<PlayerCommand>& queue, const PlayerCommand& command, unsigned serial) {
-    PlayerCommand queued = command;
-    queued.serial = serial;
-    const bool sameAsLast = !queue.empty() && queue.back().code == command.code && command.code != kCommandPlayOrPause;
-    if (sameAsLast || queue.size() >= kMaxWaitingCommands) {
-        queue.back() = queued;
-    } else {
-        queue.push_back(queued);
+namespace {
+
+// The waiting commands that a newer command of code makes moot (see EnqueueCommand).
+bool MadeMootBy(int code, const PlayerCommand& waiting) {
+    if (!EndsThePlayingItem(code) || code == kCommandLoadWebList) {
+        return code == kCommandPlayOrPause && waiting.code == kCommandPlayOrPause;
+    }
+    switch (waiting.code) {
+    case kCommandPlayOrPause:
+    case kCommandSeek:
+    case kCommandAudition:
+        return true;
+    case kCommandPrevious:
+    case kCommandNext:
+    case kCommandPlayCurrent:
+    case kCommandStop:
+        return code == kCommandStop || code == kCommandPlayRow;
+    case kCommandPlayRow:
+        return code == kCommandPlayRow;
+    default:
+        return false;
     }
 }
 
-bool EnqueueNextAfterFailure(std::deque<PlayerCommand>& queue, unsigned serial) {
-    if (std::any_of(queue.begin(), queue.end(), [](const PlayerCommand& c) { return c.code != kCommandSeek; })) {
-        return false;
+bool EndsItemNow(const PlayerCommand& command) {
+    return EndsThePlayingItem(command.code) && command.code != kCommandLoadWebList;
+}
+
+}  // namespace
+
+QueueChange EnqueueCommand(std::deque<PlayerCommand>& queue, const PlayerCommand& command, unsigned serial) {
+    QueueChange change;
+    if (command.code == kCommandSeek && std::any_of(queue.begin(), queue.end(), EndsItemNow)) {
+        change.outcome = QueueOutcome::kMoot;
+        change.seekGivenUp = true;
+        return change;
     }
+    const auto moot = std::remove_if(queue.begin(), queue.end(), [&](const PlayerCommand& waiting) {
+        if (!MadeMootBy(command.code, waiting)) return false;
+        if (waiting.code == kCommandSeek) change.seekGivenUp = true;
+        return true;
+    });
+    queue.erase(moot, queue.end());
+    PlayerCommand queued = command;
+    queued.serial = serial;
+    if (!queue.empty() && queue.back().code == command.code) {
+        queue.back() = queued;
+    } else if (queue.size() >= kMaxWaitingCommands && command.code != kCommandStop && command.code != kCommandPlayRow) {
+        change.outcome = QueueOutcome::kRefused;
+    } else {
+        queue.push_back(queued);
+    }
+    return change;
+}
+
+bool EnqueueNextAfterFailure(std::deque<PlayerCommand>& queue, unsigned serial) {
+    const bool userAskedOtherwise = std::any_of(queue.begin(), queue.end(), [](const PlayerCommand& c) {
+        return c.code != kCommandSeek && !(c.code == kCommandPlayOrPause && c.wantSound);
+    });
+    if (userAskedOtherwise) return false;
     PlayerCommand next;
     next.code = kCommandNext;
     next.afterFailure = true;

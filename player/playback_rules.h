@@ -25,6 +25,7 @@ struct PlayerCommand {
     std::wstring url;           // audition: the stream to open
     std::wstring title;         // audition: the title text while it plays
     std::wstring trackName;     // audition: the track's name, for the texts of a failure
+    bool wantSound = true;      // play/pause: what the press asked for (the button's picture then)
     unsigned seekMs = 0;        // seek: the position in milliseconds
     unsigned itemSerial = 0;    // seek: the item whose position the slider showed
     unsigned serial = 0;        // set by the queue: tells a newer command from an older one
@@ -47,17 +48,37 @@ enum PlayerCommandCode {
 bool EndsThePlayingItem(int code);
 bool AnyEndsThePlayingItem(const std::deque<PlayerCommand>& queue);
 
-// The most commands that wait for the command thread at once.
-const size_t kMaxWaitingCommands = 16;
+// The most commands that wait for the command thread at once. The rules below keep the queue
+// short (a command made moot by a newer one leaves it), so only a flood of commands that each
+// still mean something can fill it.
+const size_t kMaxWaitingCommands = 64;
 
-// Queues a command given by the user: every command runs, in the order given. Only a command of
-// the same kind as the last one waiting takes that one's place (a second Next while the first
-// waits, a seek after a seek: the newest values count), except play/pause, whose two presses
-// are two toggles. A full queue keeps the newest command in place of the last one waiting.
-void EnqueueCommand(std::deque<PlayerCommand>& queue, const PlayerCommand& command, unsigned serial);
+// What queueing a command did.
+enum class QueueOutcome {
+    kQueued,    // it waits for the command thread
+    kMoot,      // it would act on an item that a waiting command ends: nothing to do
+    kRefused,   // the queue is full: the command is not taken, and the user must be told
+};
+struct QueueChange {
+    QueueOutcome outcome = QueueOutcome::kQueued;
+    bool seekGivenUp = false;   // a seek (this one or a waiting one) will not run
+};
+
+// Queues a command given by the user. The commands run in the order given; a waiting command
+// that a newer one makes moot leaves the queue:
+// - a command that ends the playing item (except a web list, which ends it only once the
+//   service has given the list) takes out the play/pause presses, seeks and auditions that wait
+//   for that item; a stop also the steps, plays and stops that would begin an item it ends at
+//   once, and a double-click on a row the steps, plays, stops and rows before it;
+// - a play/pause press takes the place of a waiting one: the newest press says what is wanted;
+// - a seek while a command that ends the item waits is moot (kMoot, seekGivenUp);
+// - any other command of the same kind as the last one waiting takes that one's place (a second
+//   Next while the first waits, a seek after a seek: the newest values count).
+// A full queue refuses a command (kRefused), except a stop or a row, which always find a place.
+QueueChange EnqueueCommand(std::deque<PlayerCommand>& queue, const PlayerCommand& command, unsigned serial);
 
 // The command thread's own Next after a track failed: it runs before what waits, unless the user
-// asked for anything but a seek meanwhile (then that runs instead). False: not queued.
+// asked meanwhile for anything but a seek or for sound (then that runs instead). False: not queued.
 bool EnqueueNextAfterFailure(std::deque<PlayerCommand>& queue, unsigned serial);
 
 // Play modes (3 is never used).

@@ -42,13 +42,23 @@
 //     command thread and the page's audition; "download": the monitor's starts and the user's)
 //     are held with RestReplyLock, which never has the window wait behind a worker's call: the
 //     worker's call gives way and is made again after the window's.
-//  6. The player's commands run in the order they were given (playback_rules.h EnqueueCommand).
-//     The audio engine's reports (WM_PLAYER_STATE) belong to the item that its device plays: the
-//     command thread posts WM_PLAYER_ITEM once it has opened an item (and when a command leaves
-//     the playing item as it was), so reports that come before the marker are the earlier item's.
-//     While a command that ends the playing item waits or runs, the UI thread holds that item's
-//     end and stop reports back and lets its other reports pass unseen. Only the command thread
-//     ends an item; only its marker ends the hold.
+//  6. The player's commands run in the order they were given (playback_rules.h EnqueueCommand);
+//     a command that a newer one makes moot leaves the queue, and one the full queue cannot take
+//     is refused with a word to the user, never dropped unseen. Each command runs as a numbered
+//     run; the command thread posts WM_PLAYER_ITEM markers in order: when a run has opened an item
+//     (the engine's reports from then on are about it), when a run leaves the playing item as it
+//     was, and once every run is over, however it ended (an exception too). The audio engine's
+//     reports (WM_PLAYER_STATE) that come before a run's marker belong to the earlier item.
+//     While a command that ends the playing item waits, or runs and has posted no marker yet,
+//     the UI thread holds that item's end and stop reports back and lets its other reports pass
+//     unseen. The hold is worked out from what waits and what runs, never kept as a number: it
+//     ends when such a command's marker comes and when such commands leave the queue unrun. A
+//     held report is dropped when its item was ended, and shown when the item plays on.
+//  7. A press of the play button means what the button showed when it was pressed (or, after
+//     presses not yet run, the opposite of the last one): a play/pause command carries the
+//     wanted sound, never a toggle decided when it runs. The button and the play state show
+//     what the engine does: a report of playing that comes after the command thread paused is
+//     not shown.
 #pragma once
 
 #include <windows.h>
@@ -124,9 +134,12 @@ public:
     // Queues a control change for the UI thread (any thread). Tasks queued after the window is
     // gone are dropped.
     void RunOnUiThread(std::function<void()> task);
-    // Queues a command behind those that wait and wakes the command thread (UI thread).
-    void QueueCommand(const PlayerCommand& command);
-    // The oldest waiting command (command thread); code 0 when there is none.
+    // Queues a command behind those that wait and wakes the command thread (UI thread). False when
+    // it was not queued: moot (a seek of an item that a waiting command ends) or refused (the
+    // queue is full: the title says so).
+    bool QueueCommand(const PlayerCommand& command);
+    // The oldest waiting command, which becomes the running one (command thread); code 0 when
+    // there is none.
     PlayerCommand TakeCommand();
     bool IsClosing() const { return m_closing; }
 
@@ -161,6 +174,8 @@ public:
     // ---- Playlists (main_form_playlists.cpp) ----
     void InitLocalPlayLists();
     int SelectPlayList(int index, bool fill);
+    // The tree's mark goes to the row of the list whose tracks show.
+    void MarkShownPlayList();
     void AddTrackRow(PlayListInfo* playlist);
     const wchar_t* GetItemText(CControlUI* row, int index, int column) override;
     const wchar_t* GetTrackCellText(PlayListInfo* playlist, CControlUI* row, int index, int column);
@@ -198,9 +213,9 @@ public:
     LRESULT OnPlayerProgress(WPARAM what, LPARAM value);
     // A state that the audio engine posted (WM_PLAYER_STATE).
     void OnEngineState(int state);
-    // The command thread's marker (WM_PLAYER_ITEM): the engine's reports from now on are about
-    // the item that the command of serial began, or (playsOn) left playing.
-    void OnPlayerItem(unsigned serial, bool playsOn);
+    // The command thread's marker (WM_PLAYER_ITEM) of the run serial: what (PlayerItemMarker) the
+    // run did to the playing item.
+    void OnPlayerItem(unsigned serial, int marker);
     // Stores the state at once (any thread); the display follows on the UI thread.
     void ShowPlayState(int state);
     void SetPlayMode(int button);
@@ -381,7 +396,8 @@ private:
     unsigned PlayerCommandThread(FormWorker& worker);
     void InterruptEngine();
     void PlayPrevious(bool trackEnded);
-    void PlayOrPause();
+    // Sound or no sound, as the press asked: resumes, starts the current track, or pauses.
+    void PlayOrPause(bool wantSound);
     void PlayNext(bool trackEnded);
     // The next (+1) or previous (-1) track of the current playlist in the play mode.
     void PlayStep(int direction, bool trackEnded);
@@ -408,10 +424,20 @@ private:
     // The command running has opened an item: the engine's reports are about it from now on
     // (command thread).
     void MarkItemBegins();
-    // The command running leaves the playing item as it was (a web list that did not come): the
-    // engine's reports about it count again, an end held back meanwhile among them, unless a
-    // newer command ends the item (command thread).
-    void KeepPlayingItem();
+    // Stops and closes the engine's item (command thread).
+    void CloseEngine();
+    // The command running is over (command thread): its marker says whether an item is open.
+    void MarkCommandDone(const PlayerCommand& command);
+    // UI thread, under m_sharedLock: a command that ends the playing item waits, or runs and has
+    // posted no marker yet, so the engine's end and stop reports are held back.
+    bool ReportsHeld() const;
+    // UI thread: the hold may have ended (a marker came, commands left the queue unrun): a held
+    // report is dropped (itemPlaysOn false) or shown.
+    void ReleaseHeldReport(bool itemPlaysOn);
+    // UI thread: a seek that will not run: the slider and time show the playing item again.
+    void GiveUpSeek();
+    // UI thread: no item is open and nothing waits or runs: the player shows that it is stopped.
+    void ShowNothingOpen();
     // A command that ends the playing item waits (any thread).
     bool ItemEndingCommandWaits();
     // The rows of the playlists from index first on are going: commands to play one are dropped.
@@ -555,21 +581,29 @@ private:
     int m_shownPlayList = -1;
     std::vector<PlayListInfo*> m_playLists;   // not owning: each playlist belongs to its tree node
     std::deque<PlayerCommand> m_commands;  // waiting for the command thread, oldest first
-    unsigned m_endingSerial = 0;        // the newest command queued that ends the playing item
-    unsigned m_commandSerial = 0;
+    unsigned m_commandSerial = 0;       // the run of the command queued last
+    unsigned m_runningRun = 0;          // the run the command thread took last
+    int m_runningCode = 0;              // ... and its command code
     std::vector<std::function<void()>> m_uiTasks;
 
     RandomRound m_randomRound{static_cast<unsigned>(std::time(nullptr)) ^ ::GetTickCount()};  // under m_sharedLock
     // The tracks of the current playlist that failed one after the other since a track last
     // started or the user last asked for something (command thread).
     std::vector<int> m_failedInRow;
-    // Written by the UI thread under m_sharedLock: the command whose marker came last
-    // (WM_PLAYER_ITEM), and the one that opened the item the engine's reports are about.
-    unsigned m_reportingSerial = 0;
+    // Written by the UI thread under m_sharedLock: the run whose marker came last (WM_PLAYER_ITEM),
+    // and the one that opened the item the engine's reports are about.
+    unsigned m_reportingRun = 0;
     unsigned m_playingItem = 0;
     int m_heldState = 0;                // UI thread: the end or stop (12 or 1) held back meanwhile, or 0
-    unsigned m_runningCommand = 0;      // command thread: the serial of the command it runs
-    unsigned m_itemSerial = 0;          // command thread: the command that opened the playing item
+    // UI thread: what the next press of the play button asks for (rule 7), and whether the button
+    // shows the pause picture.
+    enum class PressMeans { kWhatTheButtonShows, kSound, kPause };
+    PressMeans m_nextPressMeans = PressMeans::kWhatTheButtonShows;
+    bool m_playButtonOffersPause = false;
+    unsigned m_itemSerial = 0;          // command thread: the run that opened the playing item
+    unsigned m_runningRunOfThread = 0;  // command thread: the run it runs
+    bool m_itemOpen = false;            // command thread: the engine holds an item (opened, not closed)
+    bool m_noItemOpen = true;           // UI thread: the last run's marker said no item is open
     bool m_autoPlayStarted = false;
     std::wstring m_titleText;           // what "TextArtist_Sing" shows or is about to; under m_sharedLock
     int m_muted = 0;

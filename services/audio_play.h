@@ -96,6 +96,8 @@ public:
     HRESULT Start(WmReader::QWORD startTime);
     HRESULT Pause();
     HRESULT Resume();
+    // The device is held by a pause (until Resume, a start or a close).
+    bool IsPaused() const { return m_devicePaused != FALSE; }
     // Stops the reader and returns every queued block; 1 when aborted while waiting.
     HRESULT Stop();
     // Closes the open item and the device; Start fails (E_UNEXPECTED) and IsSeekable is false

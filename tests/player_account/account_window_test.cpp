@@ -166,7 +166,11 @@ TEST_F(AccountWindowTest, SigningInShowsTheUserAndTheOnlinePlayListsAfterTheLoca
     Open();
     EXPECT_TRUE(Visible(L"BtnLogin"));
     EXPECT_FALSE(Visible(L"BtnLogout"));
+    Click(L"BtnTabMyMusic");
     SignIn();
+    // The default list's tracks show, and the tree marks its row.
+    EXPECT_EQ(form->GetShownPlayListIndex(), 0);
+    EXPECT_EQ(List(L"ListPlayListManage")->GetCurSel(), 0);
 
     EXPECT_EQ(Text(L"TextUserName"), L"Demo");
     EXPECT_TRUE(Visible(L"TextUserName"));
@@ -269,6 +273,59 @@ TEST_F(AccountWindowTest, SigningOutWhileAnOnlinePlayListPlaysStopsItAndPlayList
     Pump(1500);
     EXPECT_EQ(form->GetPlayState(), 1);
     EXPECT_EQ(form->GetCurrentPlayList(), form->GetPlayList(0));
+    CloseWith(WM_CLOSE);
+}
+
+// A double-click on a row of an online playlist waits while a track of the default list opens
+// slowly; a sign-out takes the waiting double-click away with its playlist. It never runs, so it
+// ends nothing: the default list's track plays, and its end moves the list on.
+TEST_F(AccountWindowTest, ADoubleClickThatASignOutTakesAwayLeavesTheDefaultListMovingOn) {
+    auto track = [](const char* id, const char* name) {
+        TrackFields t = LocalTrack(id, name);
+        t.texts[3] = "Artist";
+        return t;
+    };
+    testfiles::WriteAll(DataFile(L"PLDefault"), PlayListFile({track("1001", "A"), track("1002", "B"), track("1003", "C")}));
+    standin::SetPlayList("90001", {"301", "Jazz", "", "", "2", "", {"1001", "1002"}});
+    Open();
+    SignIn();
+    auto playUrlsAsked = [] { return standin::RequestsMatching("Sylk42.Track.GetTrackPlayUrl").size(); };
+    PlayerCommand play;
+    play.code = kCommandPlayRow;
+    play.clickedList = 0;
+    play.clickedRow = 0;
+    form->QueueCommand(play);
+    ASSERT_TRUE(PumpUntil([&] { return form->GetPlayState() == kPlayStatePlaying; }, 15000));
+    // The next track's file comes slowly; the double-click waits behind its opening.
+    standin::Control("behave", "prefix=" + standin::Escape("/files/1002.mp3") + "&b=" + standin::Escape("slow=12000"));
+    Click(L"BtnPlayNext");
+    play.clickedList = 2;
+    form->QueueCommand(play);
+    Click(L"BtnLogout");
+    ASSERT_TRUE(PumpUntil([&] { return form->GetPlayListCount() == 2; }, 15000));
+    // B's opening may have given way to the double-click: then nothing plays, and the player says
+    // so. Otherwise B plays, and its end moves the list on.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return (Text(L"TextArtist_Sing") == L"Artist---B" && form->GetPlayState() == kPlayStatePlaying) ||
+                   (Text(L"TextArtist_Sing") != L"加载中,请稍候..." && form->GetPlayState() == 1);
+        },
+        20000))
+        << testfiles::Narrow(Text(L"TextArtist_Sing")) << ", state " << form->GetPlayState() << ", play URLs "
+        << playUrlsAsked();
+    if (form->GetPlayState() == 1) {
+        std::printf("[ sign-out ] B's opening gave way to the double-click\n");
+        Pump(1000);
+        EXPECT_EQ(form->GetPlayState(), 1);
+        EXPECT_LE(playUrlsAsked(), 2u);  // A's, and B's unless the next gave way before asking
+        CloseWith(WM_CLOSE);
+        return;
+    }
+    ::PostMessageW(hWnd, WM_PLAYER_STATE, 12, 12);  // B plays to its end
+    EXPECT_TRUE(PumpUntil([&] { return Text(L"TextArtist_Sing") == L"Artist---C" && form->GetPlayState() == kPlayStatePlaying; },
+                          20000))
+        << testfiles::Narrow(Text(L"TextArtist_Sing"));
+    EXPECT_EQ(playUrlsAsked(), 3u);
     CloseWith(WM_CLOSE);
 }
 

@@ -634,6 +634,42 @@ TEST_F(PlaybackE2ETest, StopThenPlayAMomentApartWhileTheNextTrackOpensPlays) {
     }
 }
 
+// Next, and while the next track's address is still asked for, twenty presses of the play button
+// a few milliseconds apart (a held key repeats so), then Stop and Play: no press is lost, and the
+// play after the stop is heard from the list's first track.
+TEST_F(PlaybackE2ETest, ABurstOfPressesThenStopAndPlayWhileTheNextTrackOpensIsHeard) {
+    SeedDefaultPlayList({"1001", "1002"});
+    Start();
+    DoubleClickRow(2, 0);
+    ASSERT_TRUE(WaitForTone(0, kHz1001, 0.5));
+    standin::Request("POST", "/_ctl/behave?count=1&prefix=" +
+                                 standin::Escape("/api/rest/?method=Sylk42.Track.GetTrackPlayUrl&") + "&b=delay%3D1500");
+    Press(L"BtnPlayNext");
+    ASSERT_EQ(WaitForPlay(2), "1002");
+    for (int i = 0; i < 20; ++i) {
+        Press(L"BtnPlay");
+        ::Sleep(3);
+    }
+    Press(L"BtnPlayStop");
+    ::Sleep(3);
+    Press(L"BtnPlay");
+    EXPECT_EQ(WaitForPlay(3, 20000), "1001") << DescribeAll();
+    EXPECT_TRUE(WaitForNewestTone(kHz1001, 1.0, 20000)) << DescribeAll();
+}
+
+// From stopped, a double-click on a row whose address comes slowly, then a press on the play
+// button, which still shows the play picture: the press asks for sound, and the track is heard.
+TEST_F(PlaybackE2ETest, APressOnThePlayPictureWhileARowOpensIsHeard) {
+    SeedDefaultPlayList({"1001", "1002"});
+    Start();
+    standin::Request("POST", "/_ctl/behave?count=1&prefix=" +
+                                 standin::Escape("/api/rest/?method=Sylk42.Track.GetTrackPlayUrl&") + "&b=delay%3D1500");
+    DoubleClickRow(2, 0);
+    ASSERT_EQ(WaitForPlay(1), "1001");
+    Press(L"BtnPlay");
+    EXPECT_TRUE(WaitForNewestTone(kHz1001, 1.0, 20000)) << DescribeAll();
+}
+
 TEST_F(PlaybackE2ETest, VolumeHalfAndMuteReachTheDevice) {
     SeedDefaultPlayList({"1003", "1002"});
     Start();

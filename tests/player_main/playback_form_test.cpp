@@ -789,4 +789,162 @@ TEST_F(CommandOrderTest, LateReportsOfTheItemANextEndsSkipNothing) {
     EXPECT_EQ(form->GetCurrentPlayList()->currentIndex, 1) << timeline;
 }
 
+// Twenty presses of play/pause while the next track opens (a held Space key repeats as fast),
+// then Stop and Play: no press is lost, the stop ends the opening, and the play after it plays
+// the list's first track, with sound.
+TEST_F(CommandOrderTest, ABurstOfPressesNeverLosesTheStopAndThePlayAfterIt) {
+    ASSERT_NO_FATAL_FAILURE(PlayFirstOfThree());
+    ASSERT_NO_FATAL_FAILURE(NextWhileItsUrlIsAskedFor());
+    {
+        VelaMainForm::SharedGuard hold(form->SharedLock());
+        for (int i = 0; i < 20; ++i) Click(L"BtnPlay");
+        Click(L"BtnPlayStop");
+        Click(L"BtnPlay");
+    }
+    timeline += "\n  +" + std::to_string(::GetTickCount() - timelineStart) + " ms: 20 presses, stop, play";
+    EXPECT_TRUE(PumpNoting(
+        [&] { return form->GetPlayState() == 3 && Title() == L"周杰伦---晴天" && PlayUrlIds().size() == 3; }, 20000))
+        << timeline;
+    EXPECT_EQ(PlayUrlIds(), (std::vector<std::string>{"1001", "1002", "1001"})) << timeline;
+    // It is heard: the position moves on.
+    auto* slider = dynamic_cast<UIToolkit::CSliderUI*>(Control(L"SliderPlayProgress"));
+    ASSERT_NE(slider, nullptr);
+    const int at = slider->GetValue();
+    EXPECT_TRUE(PumpNoting([&] { return slider->GetValue() >= at + 500; }, 10000)) << timeline;
+    EXPECT_EQ(form->GetPlayState(), 3) << timeline;
+}
+
+// Presses of play/pause given while the next track opens: each means what the button showed
+// (the pause picture while the track before played), the next one the opposite. The player ends
+// as the last press asked, and shows what it does.
+TEST_F(CommandOrderTest, PressesWhileTheNextTrackOpensEndAsTheLastOneAsks) {
+    struct Case {
+        int presses;
+        int state;  // the state the player ends in: paused (2) or playing (3)
+    } cases[] = {{1, 2}, {2, 3}, {3, 2}};
+    ASSERT_NO_FATAL_FAILURE(PlayFirstOfThree());
+    auto* slider = dynamic_cast<UIToolkit::CSliderUI*>(Control(L"SliderPlayProgress"));
+    ASSERT_NE(slider, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.presses) + " presses");
+        ASSERT_TRUE(PumpNoting([&] { return form->GetPlayState() == 3; }, 15000)) << timeline;
+        ASSERT_NO_FATAL_FAILURE(NextWhileItsUrlIsAskedFor());
+        for (int i = 0; i < c.presses; ++i) Click(L"BtnPlay");
+        EXPECT_TRUE(PumpNoting(
+            [&] { return Title() == L"Miles Davis---Blue in Green" && form->GetPlayState() == c.state; }, 20000))
+            << timeline;
+        // The engine's own report of its start comes later: the state stays what the press made it,
+        // and the position moves only while it plays.
+        const int at = slider->GetValue();
+        PumpNoting(2000);
+        EXPECT_EQ(form->GetPlayState(), c.state) << timeline;
+        if (c.state == 3) {
+            EXPECT_GE(slider->GetValue(), at + 500) << timeline;
+        } else {
+            EXPECT_LE(slider->GetValue(), at + 300) << timeline;
+            Click(L"BtnPlay");  // the play picture: sound again
+            EXPECT_TRUE(PumpNoting([&] { return form->GetPlayState() == 3 && slider->GetValue() >= at + 500; }, 10000))
+                << timeline;
+        }
+        PlayRow(0, 0);
+        ASSERT_TRUE(PumpNoting([&] { return Title() == L"周杰伦---晴天"; }, 15000)) << timeline;
+    }
+}
+
+// From stopped, a double-click on a row whose play URL comes slowly, then a press on the play
+// button (which shows the play picture): the press asks for sound, and the track is heard.
+TEST_F(CommandOrderTest, APressOnThePlayPictureWhileARowOpensAsksForSound) {
+    standin::Reset();
+    testfiles::WriteAll(DataFile(L"PLDefault"), PlayListFile({Track("1001", "晴天", "周杰伦"),
+                                                              Track("1002", "Blue in Green", "Miles Davis")}));
+    Open();
+    PlayUrlBehaves(L"1002", "delay=1500");
+    PlayRow(0, 1);
+    ASSERT_TRUE(PumpNoting([&] { return !PlayUrlIds().empty(); }, 15000)) << timeline;
+    Click(L"BtnPlay");
+    EXPECT_TRUE(PumpNoting(
+        [&] { return Title() == L"Miles Davis---Blue in Green" && form->GetPlayState() == 3; }, 20000))
+        << timeline;
+    auto* slider = dynamic_cast<UIToolkit::CSliderUI*>(Control(L"SliderPlayProgress"));
+    ASSERT_NE(slider, nullptr);
+    const int at = slider->GetValue();
+    EXPECT_TRUE(PumpNoting([&] { return slider->GetValue() >= at + 500; }, 10000)) << timeline;
+    EXPECT_EQ(form->GetPlayState(), 3) << timeline;
+    EXPECT_EQ(PlayUrlIds(), std::vector<std::string>{"1002"}) << timeline;
+}
+
+// A command that ends the playing item and opens none (a stop, a step past the end of a serial
+// list) ends the hold on the item's reports: a late end of the stopped track, and a list of the
+// page's that then cannot be had, start nothing.
+TEST_F(CommandOrderTest, AnEndHeldForACommandThatStoppedStartsNothingLater) {
+    struct Case {
+        const char* what;
+        std::function<void()> stop;
+    } cases[] = {
+        {"the stop button", [&] { Click(L"BtnPlayStop"); }},
+        {"next past the end of the list", [&] { Click(L"BtnPlayNext"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(PlayFirstOfThree());
+        if (std::string(c.what).find("next") != std::string::npos) {
+            PlayRow(0, 2);
+            ASSERT_TRUE(PumpNoting([&] { return Title() == L"Miles Davis---So What" && form->GetPlayState() == 3; }, 15000))
+                << timeline;
+        }
+        const size_t asked = PlayUrlIds().size();
+        c.stop();
+        EXPECT_TRUE(PumpNoting([&] { return form->GetPlayState() == 1 && Title() == L"青岚音乐，精彩生活"; }, 15000))
+            << timeline;
+        LateReportsOfThePlayingItem();  // they were on their way
+        standin::Request("POST", "/_ctl/behave?prefix=/api/rest/&count=1&b=" + standin::Escape("status=500"));
+        AddAllOfArtist(L"13");
+        EXPECT_TRUE(PumpNoting([&] { return Title() == L"未能获取歌曲列表,默认列表未改变"; }, 15000)) << timeline;
+        PumpNoting(1500);  // an unasked Next would ask for a track's URL by now
+        EXPECT_EQ(PlayUrlIds().size(), asked) << timeline;
+        EXPECT_EQ(form->GetPlayState(), 1) << timeline;
+        CloseWith(WM_CLOSE);
+    }
+}
+
+// A click on the position slider while a Next waits: the seek was for the track that the Next
+// ends, so it is given up, and the slider shows where that track plays at once, not where it was
+// clicked until the next track opens.
+TEST_F(CommandOrderTest, ASeekBehindANextLeavesTheSliderWhereTheTrackPlays) {
+    standin::Reset();
+    testfiles::WriteAll(DataFile(L"PLDefault"), PlayListFile({Track("1003", "So What", "Miles Davis"),
+                                                              Track("1002", "Blue in Green", "Miles Davis")}));
+    Open();
+    PlayRow(0, 0);
+    auto* slider = dynamic_cast<UIToolkit::CSliderUI*>(Control(L"SliderPlayProgress"));
+    ASSERT_NE(slider, nullptr);
+    ASSERT_TRUE(PumpNoting([&] { return form->GetPlayState() == 3 && slider->GetValue() >= 300; }, 15000)) << timeline;
+    PlayUrlBehaves(L"1002", "delay=4000");
+    Click(L"BtnPlayNext");
+    const int clickedAt = slider->GetMaxValue() - 100;
+    ASSERT_GT(clickedAt, slider->GetValue() + 2000);
+    slider->SetValue(clickedAt);
+    form->GetManager().SendNotify(slider, L"valuechanged");
+    EXPECT_TRUE(PumpNoting([&] { return slider->GetValue() < clickedAt - 1000 || Title() == L"Miles Davis---Blue in Green"; },
+                           20000))
+        << timeline;
+    EXPECT_LT(slider->GetValue(), clickedAt - 1000) << timeline;
+    EXPECT_NE(Title(), L"Miles Davis---Blue in Green") << "the slider stayed until the next track opened" << timeline;
+}
+
+// A command that finds the queue full is refused with a word to the user, and a stop still finds
+// its place.
+TEST_F(CommandOrderTest, ACommandThatFindsNoPlaceIsRefusedAloud) {
+    ASSERT_NO_FATAL_FAILURE(PlayFirstOfThree());
+    {
+        VelaMainForm::SharedGuard hold(form->SharedLock());
+        for (int i = 0; i < 64; ++i) Click(i % 2 == 0 ? L"BtnPlayPre" : L"BtnPlayNext");
+        Click(L"BtnPlay");
+        EXPECT_EQ(Title(), L"操作过于频繁,请稍候再试");
+        Click(L"BtnPlayStop");
+    }
+    EXPECT_TRUE(PumpNoting([&] { return form->GetPlayState() == 1 && Title() == L"青岚音乐，精彩生活"; }, 30000))
+        << timeline;
+}
+
 }  // namespace

@@ -298,26 +298,36 @@ std::vector<int> CodesOf(const std::deque<PlayerCommand>& queue) {
 
 }  // namespace
 
-TEST(CommandQueue, EveryCommandRunsInTheOrderGivenAndOnlyARepeatOfTheLastTakesItsPlace) {
+TEST(CommandQueue, CommandsRunInTheOrderGivenAndOneThatANewerCommandMakesMootLeaves) {
     struct Case {
         const char* name;
         std::vector<int> given;
         std::vector<int> waiting;
     };
+    const int kPP = kCommandPlayOrPause;
     const Case cases[] = {
-        {"stop then play", {kCommandStop, kCommandPlayOrPause}, {kCommandStop, kCommandPlayOrPause}},
-        {"play/pause twice toggles twice", {kCommandPlayOrPause, kCommandPlayOrPause},
-         {kCommandPlayOrPause, kCommandPlayOrPause}},
+        {"stop then play", {kCommandStop, kPP}, {kCommandStop, kPP}},
+        {"the newest play/pause press says what is wanted", {kPP, kPP, kPP}, {kPP}},
         {"next twice while waiting", {kCommandNext, kCommandNext}, {kCommandNext}},
-        {"next, stop, next", {kCommandNext, kCommandStop, kCommandNext}, {kCommandNext, kCommandStop, kCommandNext}},
+        {"a stop ends what a next would begin", {kCommandNext, kCommandStop, kCommandNext}, {kCommandStop, kCommandNext}},
         {"seeks in a row", {kCommandSeek, kCommandSeek, kCommandSeek}, {kCommandSeek}},
-        {"row, stop, play", {kCommandPlayRow, kCommandStop, kCommandPlayOrPause},
-         {kCommandPlayRow, kCommandStop, kCommandPlayOrPause}},
+        {"a row, then stop and play", {kCommandPlayRow, kCommandStop, kPP}, {kCommandPlayRow, kCommandStop, kPP}},
+        {"presses for the item that a next ends", {kPP, kCommandSeek, kCommandNext, kPP}, {kCommandNext, kPP}},
+        {"a burst of presses, then stop and play", {kPP, kPP, kPP, kPP, kPP, kCommandStop, kPP}, {kCommandStop, kPP}},
+        {"a double-click takes the place of steps and stops", {kCommandPrevious, kCommandStop, kCommandPlayRow},
+         {kCommandPlayRow}},
+        {"a web list ends nothing before its list comes", {kPP, kCommandSeek, kCommandLoadWebList},
+         {kPP, kCommandSeek, kCommandLoadWebList}},
+        {"an audition ends what waits for the item", {kCommandSeek, kCommandAudition, kCommandAudition},
+         {kCommandAudition}},
     };
     for (const Case& c : cases) {
         std::deque<PlayerCommand> queue;
         unsigned serial = 0;
-        for (int code : c.given) EnqueueCommand(queue, Command(code), ++serial);
+        for (int code : c.given) {
+            const QueueChange change = EnqueueCommand(queue, Command(code), ++serial);
+            EXPECT_EQ(change.outcome, QueueOutcome::kQueued) << c.name;
+        }
         EXPECT_EQ(CodesOf(queue), c.waiting) << c.name;
         // The serials grow along the queue, and the last one is the newest given.
         for (size_t i = 1; i < queue.size(); ++i) EXPECT_LT(queue[i - 1].serial, queue[i].serial) << c.name;
@@ -325,39 +335,83 @@ TEST(CommandQueue, EveryCommandRunsInTheOrderGivenAndOnlyARepeatOfTheLastTakesIt
     }
 }
 
-TEST(CommandQueue, ARepeatKeepsTheNewestValuesAndAFullQueueKeepsTheNewestCommand) {
+TEST(CommandQueue, ASeekOfAnItemThatAWaitingCommandEndsIsGivenUpAndSaysSo) {
     std::deque<PlayerCommand> queue;
-    EnqueueCommand(queue, Command(kCommandSeek, 1000), 1);
-    EnqueueCommand(queue, Command(kCommandSeek, 5000), 2);
+    EXPECT_FALSE(EnqueueCommand(queue, Command(kCommandSeek, 1000), 1).seekGivenUp);
+    QueueChange change = EnqueueCommand(queue, Command(kCommandSeek, 5000), 2);
+    EXPECT_FALSE(change.seekGivenUp);
     ASSERT_EQ(queue.size(), 1u);
     EXPECT_EQ(queue.front().seekMs, 5000u);
 
-    queue.clear();
-    for (unsigned i = 0; i < 3 * kMaxWaitingCommands; ++i) EnqueueCommand(queue, Command(kCommandPlayOrPause), i + 1);
-    EnqueueCommand(queue, Command(kCommandStop), 1000);
-    EXPECT_EQ(queue.size(), kMaxWaitingCommands);
-    EXPECT_EQ(queue.back().code, kCommandStop);
-    EXPECT_EQ(queue.back().serial, 1000u);
+    change = EnqueueCommand(queue, Command(kCommandNext), 3);  // the seek waited for the old item
+    EXPECT_TRUE(change.seekGivenUp);
+    EXPECT_EQ(CodesOf(queue), std::vector<int>{kCommandNext});
+
+    change = EnqueueCommand(queue, Command(kCommandSeek, 7000), 4);  // given behind the next
+    EXPECT_EQ(change.outcome, QueueOutcome::kMoot);
+    EXPECT_TRUE(change.seekGivenUp);
+    EXPECT_EQ(CodesOf(queue), std::vector<int>{kCommandNext});
 }
 
-TEST(CommandQueue, ANextAfterAFailureRunsFirstUnlessTheUserAskedForSomething) {
+TEST(CommandQueue, APressOfThePlayButtonKeepsWhatItAskedFor) {
+    std::deque<PlayerCommand> queue;
+    PlayerCommand press = Command(kCommandPlayOrPause);
+    for (unsigned i = 0; i < 21; ++i) {
+        press.wantSound = i % 2 == 0;
+        EnqueueCommand(queue, press, i + 1);
+    }
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_TRUE(queue.front().wantSound);  // the 21st press, as the first, asked for sound
+    EXPECT_EQ(queue.front().serial, 21u);
+}
+
+TEST(CommandQueue, AFullQueueRefusesAloudButAStopOrARowAlwaysFindsAPlace) {
+    std::deque<PlayerCommand> queue;
+    unsigned serial = 0;
+    // Steps back and forth, each of which still means something.
+    for (size_t i = 0; i < kMaxWaitingCommands; ++i) {
+        const QueueChange change = EnqueueCommand(queue, Command(i % 2 == 0 ? kCommandPrevious : kCommandNext), ++serial);
+        ASSERT_EQ(change.outcome, QueueOutcome::kQueued) << i;
+    }
+    ASSERT_EQ(queue.size(), kMaxWaitingCommands);
+    for (int code : {kCommandPlayOrPause, kCommandAudition, kCommandLoadWebList}) {
+        EXPECT_EQ(EnqueueCommand(queue, Command(code), ++serial).outcome, QueueOutcome::kRefused) << code;
+        EXPECT_EQ(queue.size(), kMaxWaitingCommands) << code;
+        EXPECT_EQ(queue.back().code, kCommandNext) << code;  // nothing waiting was overwritten
+    }
+    const std::deque<PlayerCommand> full = queue;
+    EXPECT_EQ(EnqueueCommand(queue, Command(kCommandStop), ++serial).outcome, QueueOutcome::kQueued);
+    EXPECT_EQ(CodesOf(queue), std::vector<int>{kCommandStop});
+    queue = full;
+    EXPECT_EQ(EnqueueCommand(queue, Command(kCommandPlayRow), ++serial).outcome, QueueOutcome::kQueued);
+    EXPECT_EQ(CodesOf(queue), std::vector<int>{kCommandPlayRow});
+}
+
+TEST(CommandQueue, ANextAfterAFailureRunsFirstUnlessTheUserAskedForSomethingElse) {
     std::deque<PlayerCommand> queue;
     EXPECT_TRUE(EnqueueNextAfterFailure(queue, 7));
     ASSERT_EQ(queue.size(), 1u);
     EXPECT_TRUE(queue.front().afterFailure);
     EXPECT_EQ(queue.front().serial, 7u);
 
-    // A seek of the failed item waits behind it (and finds another item then).
-    queue.clear();
-    EnqueueCommand(queue, Command(kCommandSeek, 300), 8);
-    EXPECT_TRUE(EnqueueNextAfterFailure(queue, 9));
-    EXPECT_EQ(CodesOf(queue), (std::vector<int>{kCommandNext, kCommandSeek}));
-
-    for (int code : {kCommandStop, kCommandPlayOrPause, kCommandPlayRow, kCommandPrevious}) {
+    // A seek of the failed item waits behind it (and finds another item then), and so does a
+    // press that asked for sound, which the next track gives.
+    PlayerCommand sound = Command(kCommandPlayOrPause);
+    sound.wantSound = true;
+    for (const PlayerCommand& waiting : {Command(kCommandSeek, 300), sound}) {
         queue.clear();
-        EnqueueCommand(queue, Command(code), 10);
-        EXPECT_FALSE(EnqueueNextAfterFailure(queue, 11)) << code;
-        EXPECT_EQ(CodesOf(queue), std::vector<int>{code}) << code;
+        EnqueueCommand(queue, waiting, 8);
+        EXPECT_TRUE(EnqueueNextAfterFailure(queue, 9)) << waiting.code;
+        EXPECT_EQ(CodesOf(queue), (std::vector<int>{kCommandNext, waiting.code}));
+    }
+
+    PlayerCommand pause = Command(kCommandPlayOrPause);
+    pause.wantSound = false;
+    for (const PlayerCommand& waiting : {Command(kCommandStop), pause, Command(kCommandPlayRow), Command(kCommandPrevious)}) {
+        queue.clear();
+        EnqueueCommand(queue, waiting, 10);
+        EXPECT_FALSE(EnqueueNextAfterFailure(queue, 11)) << waiting.code;
+        EXPECT_EQ(CodesOf(queue), std::vector<int>{waiting.code}) << waiting.code;
     }
 }
 
