@@ -99,7 +99,7 @@ bool LoadDownloadItems(const std::wstring& path, std::vector<DownloadItem>& item
     items.clear();
     if (!FileExists(path)) return true;
     std::string bytes;
-    return ReadWholeFile(path, bytes) && ReadDownloadItems(std::move(bytes), items);
+    return ReadXmlFile(path, bytes) && ReadDownloadItems(std::move(bytes), items);
 }
 
 }  // namespace VelaUI
