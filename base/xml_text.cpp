@@ -321,6 +321,33 @@ bool ParseXmlList(TiXmlDocument& document, std::string text, const char* itemNam
     return whole;
 }
 
+std::string PrintXmlDocument(const TiXmlDocument& document) {
+    // What the parser skips as a byte-order mark, and how it is written instead.
+    static const struct {
+        const char* bytes;
+        const char* reference;
+    } kSkipped[] = {{"\xEF\xBB\xBF", "&#xFEFF;"}, {"\xEF\xBF\xBE", "&#xFFFE;"}, {"\xEF\xBF\xBF", "&#xFFFF;"}};
+    TiXmlPrinter printer;
+    document.Accept(&printer);
+    const std::string& printed = printer.Str();
+    // The printer escapes every '>' of a text or an attribute value: each one left ends a tag, and
+    // what follows a start tag directly is the element's text.
+    std::string text;
+    text.reserve(printed.size());
+    size_t copied = 0;
+    for (size_t at = printed.find('>'); at != std::string::npos; at = printed.find('>', at + 1)) {
+        for (const auto& skipped : kSkipped) {
+            if (printed.compare(at + 1, 3, skipped.bytes) != 0) continue;
+            text.append(printed, copied, at + 1 - copied);
+            text += skipped.reference;
+            copied = at + 4;
+            break;
+        }
+    }
+    text.append(printed, copied, std::string::npos);
+    return text;
+}
+
 bool ReadXmlFile(const std::wstring& path, std::string& text) {
     return ReadWholeFile(path, text, kXmlMaxTextBytes) == FileReadResult::Ok;
 }

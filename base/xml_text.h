@@ -96,6 +96,13 @@ bool ParseWholeXmlText(TiXmlDocument& document, std::string text, TiXmlEncoding 
 // the text) and CDATA sections: there the text is not read in full.
 bool ParseXmlList(TiXmlDocument& document, std::string text, const char* itemName,
                   std::vector<const TiXmlElement*>& items);
+// The text of a document of elements and texts (the player's files), as TiXmlPrinter prints it
+// but for one thing. The parser takes the UTF-8 forms of U+FEFF, U+FFFE and U+FFFF for byte-order
+// marks and skips them wherever it skips white space, also before the text of an element: a text
+// that begins with one of them is written with that first character as a character reference,
+// which the parser reads as the character itself.
+std::string PrintXmlDocument(const TiXmlDocument& document);
+
 // ReadWholeFile of a file that is to be parsed as XML: false (text empty) when it cannot be read,
 // or is longer than kXmlMaxTextBytes (it is not read then).
 bool ReadXmlFile(const std::wstring& path, std::string& text);

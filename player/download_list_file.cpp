@@ -62,9 +62,7 @@ std::string DownloadListText(const std::vector<DownloadItem>& items) {
         }
         document.LinkEndChild(track);
     }
-    TiXmlPrinter printer;
-    document.Accept(&printer);
-    return printer.Str();
+    return PrintXmlDocument(document);
 }
 
 bool SaveDownloadItems(const std::wstring& path, const std::vector<DownloadItem>& items) {

@@ -243,6 +243,47 @@ TEST(XmlText, MemoryRunningOutWhileParsingFailsTheText) {
     testfiles::RemoveTree(dir);
 }
 
+// The parser skips the UTF-8 forms of U+FEFF, U+FFFE and U+FFFF before an element's text as it
+// skips white space; printed, such a first character is a character reference that reads back as
+// the character. Everything else prints as TiXmlPrinter prints it.
+TEST(XmlText, PrintedTextsReadBackAsTheyWere) {
+    const std::string kFeff = "\xEF\xBB\xBF", kFffe = "\xEF\xBF\xBE", kFfff = "\xEF\xBF\xBF";
+    const struct {
+        std::string text;
+        bool printedAsTinyXml;
+    } cases[] = {
+        {kFeff + "abc", false}, {kFeff, false},         {kFffe, false},         {kFfff + "x", false},
+        {kFeff + kFfff, false}, {"> " + kFeff, true},   {"a" + kFeff, true},    {"&#xFEFF;", true},
+        {"plain", true},        {"\xE4\xB8\xAD", true}, {"\xE0\x81\x81", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TiXmlDocument document;
+        document.LinkEndChild(new TiXmlDeclaration("1.0", "utf-8", ""));
+        auto* root = new TiXmlElement("r");
+        root->SetAttribute("v", (kFeff + ">").c_str());
+        auto* item = new TiXmlElement("t");
+        item->LinkEndChild(new TiXmlText(c.text));
+        root->LinkEndChild(item);
+        root->LinkEndChild(new TiXmlElement("u"));
+        document.LinkEndChild(root);
+        const std::string printed = PrintXmlDocument(document);
+        TiXmlPrinter printer;
+        document.Accept(&printer);
+        EXPECT_EQ(printed == printer.Str(), c.printedAsTinyXml) << printed;
+
+        TiXmlDocument read;
+        ASSERT_TRUE(ParseWholeXmlText(read, printed));
+        ASSERT_NE(read.RootElement(), nullptr);
+        EXPECT_EQ(std::string(read.RootElement()->Attribute("v")), kFeff + ">");
+        const TiXmlElement* t = read.RootElement()->FirstChildElement("t");
+        ASSERT_NE(t, nullptr);
+        ASSERT_NE(t->GetText(), nullptr);
+        EXPECT_EQ(std::string(t->GetText()), c.text);
+        EXPECT_NE(read.RootElement()->FirstChildElement("u"), nullptr);
+    }
+}
+
 struct ShapeCase {
     const char* what;
     std::string before;  // what comes before the nested elements
