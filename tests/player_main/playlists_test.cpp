@@ -279,6 +279,32 @@ TEST(PlayListFile, TextsThatBeginWithWhatTheParserSkipsAsAByteOrderMarkReadBackA
     }
 }
 
+// The bounds on what a text may cost to parse leave room for every list the player writes: ten
+// thousand tracks, far more than any user keeps, with paths and URLs as long as a path can be and
+// every other text long too, read in full.
+TEST(PlayListFile, AListFarLongerThanAnyUserKeepsReadsInFull) {
+    const int kTracks = 10000;
+    std::vector<TrackInfo> saved(kTracks);
+    for (int i = 0; i < kTracks; ++i) {
+        TrackInfo& track = saved[i];
+        for (std::wstring* field : TextFields(track)) *field = std::wstring(50, L'\u97F3') + std::to_wstring(i);
+        track.TrackUrl = track.Middleimage = track.FileURL = L"http://" + std::wstring(MAX_PATH, L'u');
+        track.FilePath = L"C:\\" + std::wstring(MAX_PATH - 4, L'\u6587');
+        track.FileName = std::wstring(200, L'\u540D') + L".mp3";
+        track.IsDownloading = false;
+        track.IsLocalFile = true;
+    }
+    std::vector<TrackInfo> read;
+    ASSERT_TRUE(ReadPlayListText(PlayListFileText(saved), read));
+    ASSERT_EQ(read.size(), saved.size());
+    for (int i : {0, kTracks / 2, kTracks - 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read[i].TrackID, saved[i].TrackID);
+        EXPECT_EQ(read[i].FilePath, saved[i].FilePath);
+        EXPECT_EQ(read[i].FileName, saved[i].FileName);
+    }
+}
+
 // A file not read in full that cannot be replaced (read-only, or held open by another program
 // that lets others read and write it but not delete it) is read again, not in full, at every
 // start: its bytes are kept aside once, not once a run.
