@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <unordered_set>
 #include <utility>
 
@@ -19,6 +20,14 @@ public:
     using TiXmlBase::StringEqual;
 };
 
+// A text node as the parser reads it, and whether the parser keeps it (one of nothing but white
+// space it drops again).
+class TinyXmlTextStep : public TiXmlText {
+public:
+    TinyXmlTextStep() : TiXmlText("") {}
+    using TiXmlText::Blank;
+};
+
 // What TiXmlNode::Identify makes of the markup at a '<'.
 enum class NodeKind { None, Declaration, Comment, CData, Unknown, Element };
 
@@ -27,8 +36,8 @@ enum class NodeKind { None, Declaration, Comment, CData, Unknown, Element };
 // TiXmlElement::Parse), the walk keeps the open elements on a list of its own.
 class XmlWalker {
 public:
-    XmlWalker(TiXmlEncoding encoding, int limit, int attributeLimit)
-        : m_encoding(encoding), m_limit(limit), m_attributeLimit(attributeLimit) {}
+    XmlWalker(TiXmlEncoding encoding, int limit, int attributeLimit, int nodeLimit)
+        : m_encoding(encoding), m_limit(limit), m_attributeLimit(attributeLimit), m_nodeLimit(nodeLimit) {}
 
     XmlTextWalk Document(const char* p, const char* end);
 
@@ -37,6 +46,8 @@ private:
     const char* Node(NodeKind kind, const char* p);
     const char* Elements(const char* p);
     const char* StartTag(const char* p, std::string& name, bool& opened);
+    // Counts one more node that the parser builds; false once there are more than the limit.
+    bool CountNode();
 
     const char* SkipWhiteSpace(const char* p) const { return TinyXmlSteps::SkipWhiteSpace(p, m_encoding); }
     bool StartsWith(const char* p, const char* markup, bool ignoreCase = false) const {
@@ -46,8 +57,10 @@ private:
     TiXmlEncoding m_encoding;
     const int m_limit;
     const int m_attributeLimit;
+    const int m_nodeLimit;
     int m_deepest = 0;
     int m_mostAttributes = 0;
+    int m_nodes = 0;
     bool m_beyondLimit = false;
     std::string m_declaredEncoding;  // of the last declaration read
 };
@@ -63,9 +76,17 @@ NodeKind XmlWalker::Identify(const char* p) const {
     return NodeKind::Unknown;
 }
 
+bool XmlWalker::CountNode() {
+    if (m_nodes > m_nodeLimit) return false;
+    if (++m_nodes > m_nodeLimit) m_beyondLimit = true;
+    return !m_beyondLimit;
+}
+
 // The node's own parsing for the nodes that hold no elements; where the parser goes on after it
-// (null where it gives up).
+// (null where it gives up, and where the nodes are more than the limit). The parser keeps such a
+// node also when it gives up in it.
 const char* XmlWalker::Node(NodeKind kind, const char* p) {
+    if (kind != NodeKind::Element && kind != NodeKind::None && !CountNode()) return nullptr;
     switch (kind) {
         case NodeKind::Declaration: {
             TiXmlDeclaration declaration;
@@ -92,7 +113,8 @@ const char* XmlWalker::Node(NodeKind kind, const char* p) {
 
 // TiXmlElement::Parse up to the end of its start tag: name and attributes. opened: the tag ends
 // with '>' (content and an end tag follow) rather than "/>". Null where the parser gives up, and
-// where the tag holds more attributes than the limit (counted up to limit + 1).
+// where the tag holds more attributes than the limit (counted up to limit + 1) or the nodes, each
+// attribute counted, are more than theirs.
 const char* XmlWalker::StartTag(const char* p, std::string& name, bool& opened) {
     opened = false;
     p = SkipWhiteSpace(p);
@@ -119,6 +141,7 @@ const char* XmlWalker::StartTag(const char* p, std::string& name, bool& opened) 
             return nullptr;
         }
         m_mostAttributes = std::max(m_mostAttributes, count);
+        if (!CountNode()) return nullptr;
         TiXmlAttribute attribute;
         p = attribute.Parse(p, nullptr, m_encoding);
         if (!p || !*p) return nullptr;
@@ -130,7 +153,7 @@ const char* XmlWalker::StartTag(const char* p, std::string& name, bool& opened) 
 
 // An element at p with all it holds: where the parser goes on after it, null where it gives up
 // (it then gives up in every element around it too). Ends early once more than the limit's
-// elements are open.
+// elements are open, and once the nodes are more than theirs.
 const char* XmlWalker::Elements(const char* p) {
     std::vector<std::string> endTags;  // "</name" of the elements whose content is being read
     bool elementStarts = true;
@@ -142,6 +165,7 @@ const char* XmlWalker::Elements(const char* p) {
                 m_beyondLimit = true;
                 return nullptr;
             }
+            if (!CountNode()) return nullptr;
             std::string name;
             bool opened = false;
             p = StartTag(p, name, opened);
@@ -156,8 +180,9 @@ const char* XmlWalker::Elements(const char* p) {
         p = SkipWhiteSpace(p);
         while (p && *p) {
             if (*p != '<') {
-                TiXmlText text("");
+                TinyXmlTextStep text;
                 p = text.Parse(TiXmlBase::IsWhiteSpaceCondensed() ? p : withWhiteSpace, nullptr, m_encoding);
+                if (!text.Blank() && !CountNode()) return nullptr;
             } else if (StartsWith(p, "</")) {
                 break;
             } else {
@@ -200,6 +225,7 @@ XmlTextWalk XmlWalker::Document(const char* p, const char* end) {
         const char* next = Node(kind, p);
         walk.deepest = m_deepest;
         walk.mostAttributes = m_mostAttributes;
+        walk.nodes = m_nodes;
         if (m_beyondLimit) return walk;
         if (m_encoding == TIXML_ENCODING_UNKNOWN && kind == NodeKind::Declaration) {
             const char* declared = m_declaredEncoding.c_str();
@@ -223,22 +249,35 @@ std::string& Padded(std::string& text) {
     return text;
 }
 
-// Parses text (padded already, of length bytes before the padding) unless it nests too deeply
-// or carries too many attributes on an element.
-XmlTextWalk ParsePadded(TiXmlDocument& document, const std::string& text, size_t length, TiXmlEncoding encoding) {
-    const XmlTextWalk walk = WalkXmlText(text.c_str(), length, encoding, kXmlMaxNesting, kXmlMaxAttributes);
-    if (walk.deepest > kXmlMaxNesting || walk.mostAttributes > kXmlMaxAttributes) {
-        document.Parse("");  // leaves the document empty and in error
-    } else {
-        document.Parse(text.c_str(), nullptr, encoding);
+// Pads the text and parses it unless it is longer than kXmlMaxTextBytes, nests too deeply,
+// carries too many attributes on an element or would make the parser build too many nodes. A
+// text that is refused, or whose parse runs out of memory, leaves the document empty and in
+// error; the walk then tells nothing (a default one).
+XmlTextWalk ParseWithinLimits(TiXmlDocument& document, std::string& text, TiXmlEncoding encoding) {
+    const size_t length = text.size();
+    try {
+        if (length <= kXmlMaxTextBytes) {
+            const XmlTextWalk walk =
+                WalkXmlText(Padded(text).c_str(), length, encoding, kXmlMaxNesting, kXmlMaxAttributes, kXmlMaxNodes);
+            if (walk.deepest <= kXmlMaxNesting && walk.mostAttributes <= kXmlMaxAttributes &&
+                walk.nodes <= kXmlMaxNodes) {
+                document.Parse(text.c_str(), nullptr, encoding);
+                return walk;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        // The parser ran out of memory in the middle of a node: what it built goes.
+        document.Clear();
     }
-    return walk;
+    document.Parse("");  // leaves the document empty and in error
+    return XmlTextWalk();
 }
 
 }  // namespace
 
-XmlTextWalk WalkXmlText(const char* text, size_t length, TiXmlEncoding encoding, int limit, int attributeLimit) {
-    return XmlWalker(encoding, limit, attributeLimit).Document(text, text + length);
+XmlTextWalk WalkXmlText(const char* text, size_t length, TiXmlEncoding encoding, int limit, int attributeLimit,
+                        int nodeLimit) {
+    return XmlWalker(encoding, limit, attributeLimit, nodeLimit).Document(text, text + length);
 }
 
 bool XmlNestsDeeperThan(const std::string& text, int limit, TiXmlEncoding encoding) {
@@ -247,16 +286,14 @@ bool XmlNestsDeeperThan(const std::string& text, int limit, TiXmlEncoding encodi
 }
 
 bool ParseXmlText(TiXmlDocument& document, std::string text, TiXmlEncoding encoding) {
-    const size_t length = text.size();
-    ParsePadded(document, Padded(text), length, encoding);
+    ParseWithinLimits(document, text, encoding);
     return !document.Error();
 }
 
 bool ParseWholeXmlText(TiXmlDocument& document, std::string text, TiXmlEncoding encoding) {
-    const size_t length = text.size();
     // A zero byte has no place in XML; the parser may even step over one inside a character.
     const bool zeroByte = text.find('\0') != std::string::npos;
-    const XmlTextWalk walk = ParsePadded(document, Padded(text), length, encoding);
+    const XmlTextWalk walk = ParseWithinLimits(document, text, encoding);
     return !document.Error() && !zeroByte && walk.usedAll;
 }
 
@@ -265,21 +302,57 @@ bool ParseXmlList(TiXmlDocument& document, std::string text, const char* itemNam
     items.clear();
     const bool whole = ParseWholeXmlText(document, std::move(text));
     const TiXmlNode* cut = document.Error() ? document.LastChild() : nullptr;
-    for (const TiXmlNode* node = document.FirstChild(); node != nullptr && node != cut; node = node->NextSibling()) {
-        const TiXmlElement* element = node->ToElement();
-        // An item of a file written elsewhere may carry another name; a field of an item whose
-        // start tag was damaged (or that tag itself, "<Trac/>") holds no element of its own.
-        if (element != nullptr &&
-            (std::strcmp(element->Value(), itemName) == 0 || element->FirstChildElement() != nullptr)) {
-            items.push_back(element);
-        } else if (node != document.FirstChild() || node->ToDeclaration() == nullptr) {
-            return false;
+    try {
+        for (const TiXmlNode* node = document.FirstChild(); node != nullptr && node != cut;
+             node = node->NextSibling()) {
+            const TiXmlElement* element = node->ToElement();
+            // An item of a file written elsewhere may carry another name; a field of an item whose
+            // start tag was damaged (or that tag itself, "<Trac/>") holds no element of its own.
+            if (element != nullptr &&
+                (std::strcmp(element->Value(), itemName) == 0 || element->FirstChildElement() != nullptr)) {
+                items.push_back(element);
+            } else if (node != document.FirstChild() || node->ToDeclaration() == nullptr) {
+                return false;
+            }
         }
+    } catch (const std::bad_alloc&) {
+        return false;  // the items before
     }
     return whole;
 }
 
+std::string PrintXmlDocument(const TiXmlDocument& document) {
+    // What the parser skips as a byte-order mark, and how it is written instead.
+    static const struct {
+        const char* bytes;
+        const char* reference;
+    } kSkipped[] = {{"\xEF\xBB\xBF", "&#xFEFF;"}, {"\xEF\xBF\xBE", "&#xFFFE;"}, {"\xEF\xBF\xBF", "&#xFFFF;"}};
+    TiXmlPrinter printer;
+    document.Accept(&printer);
+    const std::string& printed = printer.Str();
+    // The printer escapes every '>' of a text or an attribute value: each one left ends a tag, and
+    // what follows a start tag directly is the element's text.
+    std::string text;
+    text.reserve(printed.size());
+    size_t copied = 0;
+    for (size_t at = printed.find('>'); at != std::string::npos; at = printed.find('>', at + 1)) {
+        for (const auto& skipped : kSkipped) {
+            if (printed.compare(at + 1, 3, skipped.bytes) != 0) continue;
+            text.append(printed, copied, at + 1 - copied);
+            text += skipped.reference;
+            copied = at + 4;
+            break;
+        }
+    }
+    text.append(printed, copied, std::string::npos);
+    return text;
+}
+
+bool ReadXmlFile(const std::wstring& path, std::string& text) {
+    return ReadWholeFile(path, text, kXmlMaxTextBytes) == FileReadResult::Ok;
+}
+
 bool LoadXmlFile(TiXmlDocument& document, const std::wstring& path, TiXmlEncoding encoding) {
     std::string text;
-    return ReadWholeFile(path, text) && ParseXmlText(document, std::move(text), encoding);
+    return ReadXmlFile(path, text) && ParseXmlText(document, std::move(text), encoding);
 }

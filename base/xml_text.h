@@ -2,6 +2,7 @@
 // replies, playlists, the download list and the updater's "app.xml" all come through here.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -17,6 +18,19 @@ const int kXmlMaxNesting = 256;
 // compares each attribute with every one before it on the element; the documents of either
 // program carry a few at most.
 const int kXmlMaxAttributes = 256;
+
+// How many nodes the parser may build for a text that ParseXmlText accepts: elements, texts,
+// comments, declarations and other markup, and every attribute count one each. A node costs the
+// parser a few hundred bytes of heap, far more than the bytes that make it ("<a/>" is four), so a
+// reply of nothing but empty elements would take gigabytes. A list file of the player needs some
+// twenty to thirty-three nodes a track, a reply of the service fewer, so this holds a list of
+// thirty thousand tracks and more.
+const int kXmlMaxNodes = 1 << 20;
+
+// The longest text that ParseXmlText accepts and the largest file that ReadXmlFile reads: the
+// largest reply body that the player fetches (kMaxFetchBodyBytes), and room for a list file of
+// well over ten thousand tracks with long texts.
+const size_t kXmlMaxTextBytes = 64u * 1024u * 1024u;
 
 // The zero bytes that ParseXmlText puts behind a text besides its terminator. TinyXML steps over
 // a multi-byte UTF-8 character by the length its lead byte announces, so a text that ends inside
@@ -36,6 +50,10 @@ struct XmlTextWalk {
     // The most attributes that one start tag holds, counted up to attributeLimit + 1 at most;
     // the walk ends there.
     int mostAttributes = 0;
+    // The nodes that the parser builds (elements, texts, comments, declarations, other markup,
+    // and every attribute, also one it then drops), counted up to nodeLimit + 1 at most; the walk
+    // ends there.
+    int nodes = 0;
     // What TiXmlDocument::Parse returns for the text (null where it does). Not set when the walk
     // ended at a limit.
     const char* parseResult = nullptr;
@@ -46,16 +64,19 @@ struct XmlTextWalk {
 // The text is the parser's input: length bytes followed by at least kXmlTextPadding + 1 zero
 // bytes (the last one the terminator). encoding is the one TiXmlDocument::Parse is given. The
 // walk takes time in proportion to the text's length.
-XmlTextWalk WalkXmlText(const char* text, size_t length, TiXmlEncoding encoding, int limit, int attributeLimit);
+XmlTextWalk WalkXmlText(const char* text, size_t length, TiXmlEncoding encoding, int limit, int attributeLimit,
+                        int nodeLimit = INT_MAX);
 
 // Whether the parser, given the text with that encoding, would descend more than limit levels
 // of elements (comments, CDATA sections, declarations and other markup do not count).
 bool XmlNestsDeeperThan(const std::string& text, int limit, TiXmlEncoding encoding = TIXML_ENCODING_UTF8);
 
 // Parses an XML text, handed over with kXmlTextPadding zero bytes behind it. The parser descends
-// once per level of elements, and compares each attribute of an element with every one before
-// it: a text nested deeper than kXmlMaxNesting, or with an element of more than kXmlMaxAttributes
-// attributes, is refused unparsed (the document is left empty and in error). False when the text
+// once per level of elements, compares each attribute of an element with every one before it and
+// takes heap for every node: a text longer than kXmlMaxTextBytes, nested deeper than
+// kXmlMaxNesting, with an element of more than kXmlMaxAttributes attributes or of more than
+// kXmlMaxNodes nodes is refused unparsed (the document is left empty and in error). Memory that
+// runs out while the parser builds the document fails the text the same way. False when the text
 // is not well-formed XML or is refused. The parser stops without an error at a zero byte, and at
 // text that does not begin with '<' outside any element: the nodes before it are the document.
 bool ParseXmlText(TiXmlDocument& document, std::string text, TiXmlEncoding encoding = TIXML_ENCODING_UTF8);
@@ -75,5 +96,15 @@ bool ParseWholeXmlText(TiXmlDocument& document, std::string text, TiXmlEncoding 
 // the text) and CDATA sections: there the text is not read in full.
 bool ParseXmlList(TiXmlDocument& document, std::string text, const char* itemName,
                   std::vector<const TiXmlElement*>& items);
-// ReadWholeFile, then ParseXmlText; false when the file cannot be read or parsed.
+// The text of a document of elements and texts (the player's files), as TiXmlPrinter prints it
+// but for one thing. The parser takes the UTF-8 forms of U+FEFF, U+FFFE and U+FFFF for byte-order
+// marks and skips them wherever it skips white space, also before the text of an element: a text
+// that begins with one of them is written with that first character as a character reference,
+// which the parser reads as the character itself.
+std::string PrintXmlDocument(const TiXmlDocument& document);
+
+// ReadWholeFile of a file that is to be parsed as XML: false (text empty) when it cannot be read,
+// or is longer than kXmlMaxTextBytes (it is not read then).
+bool ReadXmlFile(const std::wstring& path, std::string& text);
+// ReadXmlFile, then ParseXmlText; false when the file cannot be read or parsed.
 bool LoadXmlFile(TiXmlDocument& document, const std::wstring& path, TiXmlEncoding encoding = TIXML_ENCODING_UTF8);

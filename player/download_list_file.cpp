@@ -62,9 +62,7 @@ std::string DownloadListText(const std::vector<DownloadItem>& items) {
         }
         document.LinkEndChild(track);
     }
-    TiXmlPrinter printer;
-    document.Accept(&printer);
-    return printer.Str();
+    return PrintXmlDocument(document);
 }
 
 bool SaveDownloadItems(const std::wstring& path, const std::vector<DownloadItem>& items) {
@@ -99,7 +97,7 @@ bool LoadDownloadItems(const std::wstring& path, std::vector<DownloadItem>& item
     items.clear();
     if (!FileExists(path)) return true;
     std::string bytes;
-    return ReadWholeFile(path, bytes) && ReadDownloadItems(std::move(bytes), items);
+    return ReadXmlFile(path, bytes) && ReadDownloadItems(std::move(bytes), items);
 }
 
 }  // namespace VelaUI

@@ -7,6 +7,7 @@
 #include "list_files.h"
 #include "playlist_file.h"
 #include "win_files.h"
+#include "xml_text.h"
 
 namespace VelaUI {
 
@@ -200,7 +201,7 @@ bool VelaMainForm::LoadPlayList(PlayListInfo* playlist, const std::wstring& id, 
     // file is set aside before a list is written in its place (SavePlayList).
     std::string bytes;
     std::vector<TrackInfo> tracks;
-    const bool whole = ReadWholeFile(path, bytes) && ReadPlayListText(std::move(bytes), tracks);
+    const bool whole = ReadXmlFile(path, bytes) && ReadPlayListText(std::move(bytes), tracks);
     playlist->fileUnread = !whole;
     for (TrackInfo& track : tracks) {
         {

@@ -90,9 +90,7 @@ std::string PlayListFileText(const std::vector<TrackInfo>& tracks) {
         for (const TrackFlag& f : kTrackFlags) AppendTextElement(element, f.element, track.*f.flag ? "true" : "false");
         document.LinkEndChild(element);
     }
-    TiXmlPrinter printer;
-    document.Accept(&printer);
-    return printer.CStr();
+    return PrintXmlDocument(document);
 }
 
 bool ReadPlayListText(std::string bytes, std::vector<TrackInfo>& tracks) {

@@ -103,7 +103,7 @@ int LoadAppPath(const std::wstring& fileName, std::wstring& playerPath) {
     std::wstring path = std::wstring(folder) + L"\\" + fileName;
 
     std::string bytes;
-    if (!ReadWholeFile(path, bytes)) return 0;
+    if (!ReadXmlFile(path, bytes)) return 0;
     // The player marks the UTF-8 it writes; a file without the mark comes from an older writer
     // that wrote the path in the ANSI code page whatever its declaration says. Guessing from the
     // bytes would be wrong for ANSI paths that also happen to form valid UTF-8.

@@ -6,10 +6,12 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "failing_alloc.h"
 #include "test_files.h"
 #include "win_files.h"
 #include "xml_depth.h"
@@ -135,6 +137,153 @@ TEST(XmlText, AnElementWithMoreAttributesThanAnyDocumentOfOursIsRefusedNotParsed
     EXPECT_STREQ(document.RootElement()->Attribute(("a" + std::to_string(kXmlMaxAttributes - 1)).c_str()), "");
 }
 
+// A node costs the parser a few hundred bytes of heap, so a text of nothing but empty elements
+// costs some sixty times its length: a megabyte of "<a/>" took half a second and sixty megabytes,
+// and a reply as long as the player fetches would take gigabytes. A text that would make the
+// parser build more nodes than kXmlMaxNodes, or that is longer than kXmlMaxTextBytes, is refused
+// before the parser sees it.
+TEST(XmlText, ATextThatWouldCostMoreThanAnyDocumentOfOursIsRefusedNotParsed) {
+    const int over = kXmlMaxNodes + 1;
+    const struct {
+        const char* what;
+        std::string text;
+    } refused[] = {
+        {"empty elements", "<r>" + Repeated("<a/>", over) + "</r>"},
+        {"elements with texts", "<r>" + Repeated("<a>t</a>", over / 2 + 1) + "</r>"},
+        {"attributes",
+         "<r>" + Repeated("<a" + Attributes(kXmlMaxAttributes - 1) + "/>", over / kXmlMaxAttributes + 1) + "</r>"},
+        {"comments", "<r>" + Repeated("<!---->", over) + "</r>"},
+        {"one byte longer than the longest text", "<r/>" + std::string(kXmlMaxTextBytes - 3, ' ')},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        TiXmlDocument document;
+        EXPECT_FALSE(ParseXmlText(document, c.text));
+        EXPECT_TRUE(document.Error());
+        EXPECT_EQ(document.FirstChild(), nullptr);
+    }
+    // A list file too: none of its items is read.
+    TiXmlDocument list;
+    std::vector<const TiXmlElement*> items;
+    EXPECT_FALSE(ParseXmlList(list, "<?xml version=\"1.0\"?>\n" + Repeated("<Track/>\n", over), "Track", items));
+    EXPECT_TRUE(items.empty());
+
+    // Up to both limits a text parses in full.
+    TiXmlDocument atLimit;
+    ASSERT_TRUE(ParseWholeXmlText(atLimit, "<r>" + Repeated("<a/>", kXmlMaxNodes - 1) + "</r>"));
+    int children = 0;
+    for (const TiXmlNode* n = atLimit.RootElement()->FirstChild(); n != nullptr; n = n->NextSibling()) ++children;
+    EXPECT_EQ(children, kXmlMaxNodes - 1);
+    atLimit.Clear();
+    TiXmlDocument longest;
+    EXPECT_TRUE(ParseWholeXmlText(longest, "<r/>" + std::string(kXmlMaxTextBytes - 4, ' ')));
+
+    // A file longer than the longest text is not even read.
+    const std::wstring dir = testfiles::FreshDir(L"xmlcost");
+    ASSERT_TRUE(WriteWholeFile(dir + L"\\long.xml", "<r/>" + std::string(kXmlMaxTextBytes - 3, ' ')));
+    TiXmlDocument fromFile;
+    EXPECT_FALSE(LoadXmlFile(fromFile, dir + L"\\long.xml"));
+    EXPECT_EQ(fromFile.FirstChild(), nullptr);
+    testfiles::RemoveTree(dir);
+}
+
+// Memory that runs out while the parser builds a node fails the text as one that cannot be read:
+// the document is left empty and in error, and the failure goes no further.
+TEST(XmlText, MemoryRunningOutWhileParsingFailsTheText) {
+    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n";
+    for (int i = 0; i < 12; ++i) {
+        text += "<Track kind=\"local\"><TrackID>" + std::to_string(i) + "</TrackID></Track>\n";
+    }
+    const std::wstring dir = testfiles::FreshDir(L"xmlmemory");
+    ASSERT_TRUE(WriteWholeFile(dir + L"\\list.xml", text));
+    const struct {
+        const char* what;
+        size_t size;
+    } failures[] = {
+        {"an element", sizeof(TiXmlElement)},
+        {"a text", sizeof(TiXmlText)},
+        {"an attribute", sizeof(TiXmlAttribute)},
+        {"the declaration", sizeof(TiXmlDeclaration)},
+    };
+    for (const auto& c : failures) {
+        SCOPED_TRACE(c.what);
+        // A copy of the text, made before the armed allocation.
+        std::string copy = text;
+        failingalloc::FailNextOnThisThread(c.size);
+        TiXmlDocument document;
+        bool parsed = true;
+        EXPECT_NO_THROW(parsed = ParseXmlText(document, std::move(copy)));
+        EXPECT_TRUE(failingalloc::HasFailed());
+        EXPECT_FALSE(parsed);
+        EXPECT_TRUE(document.Error());
+        EXPECT_EQ(document.FirstChild(), nullptr);
+
+        failingalloc::FailNextOnThisThread(c.size);
+        TiXmlDocument list;
+        std::vector<const TiXmlElement*> items;
+        parsed = true;
+        EXPECT_NO_THROW(parsed = ParseXmlList(list, text, "Track", items));
+        EXPECT_TRUE(failingalloc::HasFailed());
+        EXPECT_FALSE(parsed);
+        EXPECT_TRUE(items.empty());
+
+        failingalloc::FailNextOnThisThread(c.size);
+        TiXmlDocument fromFile;
+        parsed = true;
+        EXPECT_NO_THROW(parsed = LoadXmlFile(fromFile, dir + L"\\list.xml"));
+        EXPECT_TRUE(failingalloc::HasFailed());
+        EXPECT_FALSE(parsed);
+        EXPECT_EQ(fromFile.FirstChild(), nullptr);
+        failingalloc::Disarm();
+
+        // Memory to spare again, the same text parses.
+        TiXmlDocument again;
+        EXPECT_TRUE(ParseWholeXmlText(again, text));
+    }
+    testfiles::RemoveTree(dir);
+}
+
+// The parser skips the UTF-8 forms of U+FEFF, U+FFFE and U+FFFF before an element's text as it
+// skips white space; printed, such a first character is a character reference that reads back as
+// the character. Everything else prints as TiXmlPrinter prints it.
+TEST(XmlText, PrintedTextsReadBackAsTheyWere) {
+    const std::string kFeff = "\xEF\xBB\xBF", kFffe = "\xEF\xBF\xBE", kFfff = "\xEF\xBF\xBF";
+    const struct {
+        std::string text;
+        bool printedAsTinyXml;
+    } cases[] = {
+        {kFeff + "abc", false}, {kFeff, false},         {kFffe, false},         {kFfff + "x", false},
+        {kFeff + kFfff, false}, {"> " + kFeff, true},   {"a" + kFeff, true},    {"&#xFEFF;", true},
+        {"plain", true},        {"\xE4\xB8\xAD", true}, {"\xE0\x81\x81", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TiXmlDocument document;
+        document.LinkEndChild(new TiXmlDeclaration("1.0", "utf-8", ""));
+        auto* root = new TiXmlElement("r");
+        root->SetAttribute("v", (kFeff + ">").c_str());
+        auto* item = new TiXmlElement("t");
+        item->LinkEndChild(new TiXmlText(c.text));
+        root->LinkEndChild(item);
+        root->LinkEndChild(new TiXmlElement("u"));
+        document.LinkEndChild(root);
+        const std::string printed = PrintXmlDocument(document);
+        TiXmlPrinter printer;
+        document.Accept(&printer);
+        EXPECT_EQ(printed == printer.Str(), c.printedAsTinyXml) << printed;
+
+        TiXmlDocument read;
+        ASSERT_TRUE(ParseWholeXmlText(read, printed));
+        ASSERT_NE(read.RootElement(), nullptr);
+        EXPECT_EQ(std::string(read.RootElement()->Attribute("v")), kFeff + ">");
+        const TiXmlElement* t = read.RootElement()->FirstChildElement("t");
+        ASSERT_NE(t, nullptr);
+        ASSERT_NE(t->GetText(), nullptr);
+        EXPECT_EQ(std::string(t->GetText()), c.text);
+        EXPECT_NE(read.RootElement()->FirstChildElement("u"), nullptr);
+    }
+}
+
 struct ShapeCase {
     const char* what;
     std::string before;  // what comes before the nested elements
@@ -169,8 +318,9 @@ TEST(XmlNesting, NoMarkupHidesTheElementsBehindIt) {
 }
 
 // The check counts the levels the parser builds, no more and no fewer, in each encoding the
-// parser is given: a text may nest exactly to the limit.
-TEST(XmlNesting, CountsTheLevelsTheParserBuildsInEachEncoding) {
+// parser is given: a text may nest exactly to the limit. It counts the nodes the parser builds
+// too; where the parser gives up it counts also the attributes that the parser then drops.
+TEST(XmlNesting, CountsTheLevelsAndNodesTheParserBuildsInEachEncoding) {
     std::vector<std::string> texts;
     for (const ShapeCase& c : kShapes) texts.push_back(c.before + Repeated("<a>", 5) + Repeated("</a>", 5) + c.after);
     const char* const more[] = {
@@ -183,18 +333,30 @@ TEST(XmlNesting, CountsTheLevelsTheParserBuildsInEachEncoding) {
         "<r><a b='1' b='2'><c/></a></r>",  // an attribute named twice
         "<r>< a><b/></a></r>",
         "<r><a></ab><c/></r>",
+        "<r a='1' b='2'>\n <a/> text <!--c--> <![CDATA[x]]> <?p?> <!x> </r>\n<!--after-->",
+        "<r>&#x20;<a>&#x9;</a></r>",  // texts of white space, which the parser drops
     };
     texts.insert(texts.end(), std::begin(more), std::end(more));
     for (const std::string& text : texts) {
         for (TiXmlEncoding encoding : {TIXML_ENCODING_UTF8, TIXML_ENCODING_LEGACY, TIXML_ENCODING_UNKNOWN}) {
             SCOPED_TRACE(text + " / encoding " + std::to_string(encoding));
             TiXmlDocument document;
-            document.Parse((text + std::string(kXmlTextPadding, '\0')).c_str(), nullptr, encoding);
+            const std::string padded = text + std::string(kXmlTextPadding, '\0');
+            document.Parse(padded.c_str(), nullptr, encoding);
             const int depth = XmlElementDepth(document);
             EXPECT_FALSE(XmlNestsDeeperThan(text, depth, encoding)) << depth;
             if (depth > 0) {
                 EXPECT_TRUE(XmlNestsDeeperThan(text, depth - 1, encoding)) << depth;
             }
+            const int nodes = WalkXmlText(padded.c_str(), text.size(), encoding, INT_MAX, INT_MAX).nodes;
+            if (document.Error()) {
+                EXPECT_GE(nodes, XmlNodeCount(document));
+            } else {
+                EXPECT_EQ(nodes, XmlNodeCount(document));
+            }
+            // Counted to one past the limit, the walk ends there.
+            EXPECT_EQ(WalkXmlText(padded.c_str(), text.size(), encoding, INT_MAX, INT_MAX, 2).nodes,
+                      std::min(nodes, 3));
         }
     }
 }

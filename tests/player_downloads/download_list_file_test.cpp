@@ -107,6 +107,34 @@ TEST_F(DownloadListFile, ReadsBackEveryItemWaitingWithItsTexts) {
     }
 }
 
+// The parser takes the three-byte forms of U+FEFF, U+FFFE and U+FFFF for byte-order marks and
+// skips them before an element's text: written as they stand, "\uFEFFabc" read back as "abc" and
+// "\uFEFF" as nothing, and the file still counted as read in full.
+TEST_F(DownloadListFile, TextsThatBeginWithWhatTheParserSkipsAsAByteOrderMarkReadBackAsTheyWere) {
+    const std::wstring texts[] = {L"\uFEFFabc",          L"\uFEFF",  L"\uFFFE",  L"\uFFFF",  L"\uFEFF\uFEFF",
+                                  L"\uFFFE\u6674\u5929", L"\uFFFFx", L"a\uFEFF", L"\uFEFF ", L"x\uFFFF\uFFFE",
+                                  L"\uFEFF&<\uFFFF>"};
+    std::vector<DownloadItem> saved;
+    for (const std::wstring& text : texts) {
+        DownloadItem item = Item(text, text, L"pause");
+        item.ArtistName = item.Progress = item.FileSize = item.Speed = text;
+        item.FilePath = item.FileName = item.FileURL = text;
+        saved.push_back(item);
+    }
+    ASSERT_TRUE(SaveDownloadItems(path_, saved));
+    std::vector<DownloadItem> loaded;
+    EXPECT_TRUE(LoadDownloadItems(path_, loaded));
+    ASSERT_EQ(loaded.size(), saved.size());
+    for (size_t i = 0; i < saved.size(); ++i) {
+        SCOPED_TRACE(i);
+        for (const std::wstring& read :
+             {loaded[i].TrackID, loaded[i].TrackName, loaded[i].ArtistName, loaded[i].Progress, loaded[i].FileSize,
+              loaded[i].Speed, loaded[i].FilePath, loaded[i].FileName, loaded[i].FileURL}) {
+            EXPECT_EQ(read, texts[i]);
+        }
+    }
+}
+
 // Files the player did not write itself: only the elements of an item from the first "TrackID"
 // on count; unknown names and empty elements are passed over; plain ASCII text reads as it stands.
 TEST_F(DownloadListFile, ReadsWhatItCanOfAFileWrittenElsewhere) {

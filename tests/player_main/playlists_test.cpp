@@ -37,6 +37,13 @@ std::vector<std::wstring> TreeRows(UIToolkit::CListUI* tree) {
 
 DWORD RowColour(UIToolkit::CListUI* list, int row) { return list->GetItemAt(row)->GetBkColor(); }
 
+// The fourteen texts of a track, in the order of the file.
+std::vector<std::wstring*> TextFields(TrackInfo& t) {
+    return {&t.TrackID,   &t.TrackName, &t.TrackUrl,        &t.ArtistNameList, &t.ArtistIDList,
+            &t.AlbumName, &t.Time_Play, &t.Time_Collection, &t.FileSize,       &t.Middleimage,
+            &t.AlbumID,   &t.FilePath,  &t.FileName,        &t.FileURL};
+}
+
 TEST_F(MainFormTest, FirstStartHasTwoEmptyPlayLists) {
     Open();
     EXPECT_EQ(TreeRows(List(L"ListPlayListManage")), (std::vector<std::wstring>{L"默认列表", L"我喜欢的"}));
@@ -244,6 +251,58 @@ TEST(PlayListFile, NoOneByteDamageReadsInFullAsAnotherList) {
     EXPECT_GT(sweep.whole, 0u) << listdamages::Summary(sweep);  // the texts and the white space
     EXPECT_TRUE(sweep.changed.empty()) << listdamages::Summary(sweep);
     std::printf("%s\n", listdamages::Summary(sweep).c_str());
+}
+
+// The parser takes the three-byte forms of U+FEFF, U+FFFE and U+FFFF for byte-order marks and
+// skips them before an element's text: written as they stand, "\uFEFFabc" read back as "abc" and
+// "\uFEFF" as nothing, the file still counted as read in full, and a local track whose file name
+// began with one was not found after a restart.
+TEST(PlayListFile, TextsThatBeginWithWhatTheParserSkipsAsAByteOrderMarkReadBackAsTheyWere) {
+    const std::wstring texts[] = {L"\uFEFFabc",          L"\uFEFF",  L"\uFFFE",  L"\uFFFF",  L"\uFEFF\uFEFF",
+                                  L"\uFFFE\u6674\u5929", L"\uFFFFx", L"a\uFEFF", L"\uFEFF ", L"x\uFFFF\uFFFE",
+                                  L"\uFEFF&<\uFFFF>"};
+    std::vector<TrackInfo> saved;
+    for (const std::wstring& text : texts) {
+        TrackInfo track;
+        for (std::wstring* field : TextFields(track)) *field = text;
+        track.IsDownloading = false;
+        track.IsLocalFile = true;
+        saved.push_back(track);
+    }
+    std::vector<TrackInfo> read;
+    EXPECT_TRUE(ReadPlayListText(PlayListFileText(saved), read));
+    ASSERT_EQ(read.size(), saved.size());
+    for (size_t i = 0; i < saved.size(); ++i) {
+        SCOPED_TRACE(i);
+        for (std::wstring* field : TextFields(read[i])) EXPECT_EQ(*field, texts[i]);
+        EXPECT_TRUE(read[i].IsLocalFile);
+    }
+}
+
+// The bounds on what a text may cost to parse leave room for every list the player writes: ten
+// thousand tracks, far more than any user keeps, with paths and URLs as long as a path can be and
+// every other text long too, read in full.
+TEST(PlayListFile, AListFarLongerThanAnyUserKeepsReadsInFull) {
+    const int kTracks = 10000;
+    std::vector<TrackInfo> saved(kTracks);
+    for (int i = 0; i < kTracks; ++i) {
+        TrackInfo& track = saved[i];
+        for (std::wstring* field : TextFields(track)) *field = std::wstring(50, L'\u97F3') + std::to_wstring(i);
+        track.TrackUrl = track.Middleimage = track.FileURL = L"http://" + std::wstring(MAX_PATH, L'u');
+        track.FilePath = L"C:\\" + std::wstring(MAX_PATH - 4, L'\u6587');
+        track.FileName = std::wstring(200, L'\u540D') + L".mp3";
+        track.IsDownloading = false;
+        track.IsLocalFile = true;
+    }
+    std::vector<TrackInfo> read;
+    ASSERT_TRUE(ReadPlayListText(PlayListFileText(saved), read));
+    ASSERT_EQ(read.size(), saved.size());
+    for (int i : {0, kTracks / 2, kTracks - 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read[i].TrackID, saved[i].TrackID);
+        EXPECT_EQ(read[i].FilePath, saved[i].FilePath);
+        EXPECT_EQ(read[i].FileName, saved[i].FileName);
+    }
 }
 
 // A file not read in full that cannot be replaced (read-only, or held open by another program

@@ -1,4 +1,4 @@
-// The real nesting of a parsed document: what the nesting check of a text is compared with.
+// The real nesting and size of a parsed document: what the checks of a text are compared with.
 #pragma once
 
 #include <tinyxml.h>
@@ -21,4 +21,23 @@ inline int XmlElementDepth(const TiXmlDocument& document) {
         }
     }
     return deepest;
+}
+
+// The nodes of a parsed document below the document itself, every attribute counted as one:
+// what the walk of the text counts.
+inline int XmlNodeCount(const TiXmlDocument& document) {
+    int count = 0;
+    std::vector<const TiXmlNode*> pending = {&document};
+    while (!pending.empty()) {
+        const TiXmlNode* at = pending.back();
+        pending.pop_back();
+        for (const TiXmlNode* child = at->FirstChild(); child != nullptr; child = child->NextSibling()) {
+            ++count;
+            if (const TiXmlElement* element = child->ToElement()) {
+                for (const TiXmlAttribute* a = element->FirstAttribute(); a != nullptr; a = a->Next()) ++count;
+            }
+            pending.push_back(child);
+        }
+    }
+    return count;
 }

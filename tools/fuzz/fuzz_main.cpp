@@ -634,7 +634,14 @@ void FuzzXmlNesting(const GuardedInput& input) {
         TiXmlDocument document;
         const char* result = document.Parse(padded.c_str(), nullptr, encoding);
         const int depth = XmlElementDepth(document);
+        const int nodes = XmlNodeCount(document);
         char what[200];
+        // The walk counts every node the parser keeps, and where it gives up also what it dropped.
+        if (document.Error() ? walk.nodes < nodes : walk.nodes != nodes) {
+            std::snprintf(what, sizeof what, "encoding %d: the walk counts %d nodes; the parser built %d",
+                          static_cast<int>(encoding), walk.nodes, nodes);
+            ReportFinding(what);
+        }
         if (walk.deepest != depth || walk.parseResult != result) {
             std::snprintf(what, sizeof what, "encoding %d: the walk gives depth %d, ends at %lld; the parser %d, %lld",
                           static_cast<int>(encoding), walk.deepest,
