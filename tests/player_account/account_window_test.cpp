@@ -299,6 +299,7 @@ TEST_F(AccountWindowTest, ADoubleClickThatASignOutTakesAwayLeavesTheDefaultListM
     // The next track's file comes slowly; the double-click waits behind its opening.
     standin::Control("behave", "prefix=" + standin::Escape("/files/1002.mp3") + "&b=" + standin::Escape("slow=12000"));
     Click(L"BtnPlayNext");
+    ASSERT_TRUE(PumpUntil([&] { return !standin::RequestsMatching("/files/1002.mp3").empty(); }, 15000));
     play.clickedList = 2;
     form->QueueCommand(play);
     Click(L"BtnLogout");
@@ -314,10 +315,12 @@ TEST_F(AccountWindowTest, ADoubleClickThatASignOutTakesAwayLeavesTheDefaultListM
         << testfiles::Narrow(Text(L"TextArtist_Sing")) << ", state " << form->GetPlayState() << ", play URLs "
         << playUrlsAsked();
     if (form->GetPlayState() == 1) {
+        // (Or the double-click ran before the sign-out took it, and the sign-out stopped its track.)
         std::printf("[ sign-out ] B's opening gave way to the double-click\n");
+        const size_t asked = playUrlsAsked();
         Pump(1000);
         EXPECT_EQ(form->GetPlayState(), 1);
-        EXPECT_LE(playUrlsAsked(), 2u);  // A's, and B's unless the next gave way before asking
+        EXPECT_EQ(playUrlsAsked(), asked);  // nothing starts by itself
         CloseWith(WM_CLOSE);
         return;
     }
