@@ -398,14 +398,9 @@ bool VelaMainForm::QueueCommand(const PlayerCommand& command) {
     {
         SharedGuard guard(m_sharedLock);
         if (m_closing) return false;
-        if (command.code == kCommandSeek && m_reportingRun < m_runningRun && m_runningCode != kCommandLoadWebList &&
-            EndsThePlayingItem(m_runningCode)) {
-            // The command running ends the item that the slider showed.
-            change.outcome = QueueOutcome::kMoot;
-            change.seekGivenUp = true;
-        } else {
-            change = EnqueueCommand(m_commands, command, m_commandSerial + 1);
-        }
+        // A command that runs and has posted no marker yet is still ending the item before it.
+        const bool itemEndingRuns = m_reportingRun < m_runningRun && EndsThePlayingItemAtOnce(m_runningCode);
+        change = EnqueueCommand(m_commands, command, m_commandSerial + 1, itemEndingRuns);
         if (change.outcome == QueueOutcome::kQueued) ++m_commandSerial;
     }
     // A seek that will not run lets the slider show the playing item again.

@@ -278,6 +278,8 @@ LRESULT VelaMainForm::OnPlayerProgress(WPARAM what, LPARAM value) {
     return 0;
 }
 
+bool VelaMainForm::NothingWaitsOrRuns() const { return m_commands.empty() && m_doneRun == m_runningRun; }
+
 bool VelaMainForm::ReportsHeld() const {
     return AnyEndsThePlayingItem(m_commands) || (EndsThePlayingItem(m_runningCode) && m_reportingRun < m_runningRun);
 }
@@ -314,7 +316,8 @@ void VelaMainForm::OnPlayerItem(unsigned serial, int marker) {
         m_reportingRun = serial;
         if (marker == kItemBegins) m_playingItem = serial;
         m_noItemOpen = marker == kItemEnded;
-        idle = marker != kItemBegins && serial == m_runningRun && m_commands.empty();
+        if (marker != kItemBegins) m_doneRun = serial;
+        idle = NothingWaitsOrRuns();
     }
     // Nothing waits or runs: the button's picture tells again what a press asks for.
     if (idle) m_nextPressMeans = PressMeans::kWhatTheButtonShows;
@@ -346,8 +349,8 @@ void VelaMainForm::CloseEngine() {
 
 void VelaMainForm::MarkItemBegins() {
     m_itemOpen = true;
-    m_itemSerial = m_runningRunOfThread;
-    if (m_hWnd != nullptr) ::PostMessageW(m_hWnd, WM_PLAYER_ITEM, m_runningRunOfThread, kItemBegins);
+    m_itemSerial = m_runningRun;  // written by this thread alone
+    if (m_hWnd != nullptr) ::PostMessageW(m_hWnd, WM_PLAYER_ITEM, m_runningRun, kItemBegins);
 }
 
 void VelaMainForm::MarkCommandDone(const PlayerCommand& command) {
@@ -370,7 +373,7 @@ void VelaMainForm::DropQueuedRowsFrom(int first) {
     bool idle = false;
     {
         SharedGuard guard(m_sharedLock);
-        idle = m_commands.empty() && m_reportingRun == m_runningRun;
+        idle = NothingWaitsOrRuns();
     }
     if (idle && m_noItemOpen) ShowNothingOpen();
 }
@@ -506,7 +509,6 @@ unsigned VelaMainForm::PlayerCommandThread(FormWorker& worker) {
         if (m_closing || worker.StopRequested()) return 0;
         const PlayerCommand command = TakeCommand();
         if (command.code == 0) continue;
-        m_runningRunOfThread = command.serial;
         // One command that fails ends as failed; the thread stays for the next one.
         try {
             RunPlayerCommand(command);

@@ -43,6 +43,8 @@ bool EndsThePlayingItem(int code) {
     }
 }
 
+bool EndsThePlayingItemAtOnce(int code) { return EndsThePlayingItem(code) && code != kCommandLoadWebList; }
+
 bool AnyEndsThePlayingItem(const std::deque<PlayerCommand>& queue) {
     return std::any_of(queue.begin(), queue.end(),
                        [](const PlayerCommand& command) { return EndsThePlayingItem(command.code); });
@@ -52,7 +54,7 @@ namespace {
 
 // The waiting commands that a newer command of code makes moot (see EnqueueCommand).
 bool MadeMootBy(int code, const PlayerCommand& waiting) {
-    if (!EndsThePlayingItem(code) || code == kCommandLoadWebList) {
+    if (!EndsThePlayingItemAtOnce(code)) {
         return code == kCommandPlayOrPause && waiting.code == kCommandPlayOrPause;
     }
     switch (waiting.code) {
@@ -72,15 +74,15 @@ bool MadeMootBy(int code, const PlayerCommand& waiting) {
     }
 }
 
-bool EndsItemNow(const PlayerCommand& command) {
-    return EndsThePlayingItem(command.code) && command.code != kCommandLoadWebList;
-}
-
 }  // namespace
 
-QueueChange EnqueueCommand(std::deque<PlayerCommand>& queue, const PlayerCommand& command, unsigned serial) {
+QueueChange EnqueueCommand(std::deque<PlayerCommand>& queue, const PlayerCommand& command, unsigned serial,
+                           bool itemEndingRuns) {
     QueueChange change;
-    if (command.code == kCommandSeek && std::any_of(queue.begin(), queue.end(), EndsItemNow)) {
+    const bool itemEnding = itemEndingRuns || std::any_of(queue.begin(), queue.end(), [](const PlayerCommand& waiting) {
+                                return EndsThePlayingItemAtOnce(waiting.code);
+                            });
+    if (command.code == kCommandSeek && itemEnding) {
         change.outcome = QueueOutcome::kMoot;
         change.seekGivenUp = true;
         return change;

@@ -47,6 +47,8 @@ enum PlayerCommandCode {
 // has given the list (until then it plays on).
 bool EndsThePlayingItem(int code);
 bool AnyEndsThePlayingItem(const std::deque<PlayerCommand>& queue);
+// The commands that end the playing item as soon as they run (all but a web list).
+bool EndsThePlayingItemAtOnce(int code);
 
 // The most commands that wait for the command thread at once. The rules below keep the queue
 // short (a command made moot by a newer one leaves it), so only a flood of commands that each
@@ -71,11 +73,13 @@ struct QueueChange {
 //   for that item; a stop also the steps, plays and stops that would begin an item it ends at
 //   once, and a double-click on a row the steps, plays, stops and rows before it;
 // - a play/pause press takes the place of a waiting one: the newest press says what is wanted;
-// - a seek while a command that ends the item waits is moot (kMoot, seekGivenUp);
+// - a seek while a command that ends the item at once waits, or runs (itemEndingRuns), is moot
+//   (kMoot, seekGivenUp): it was given for that item;
 // - any other command of the same kind as the last one waiting takes that one's place (a second
 //   Next while the first waits, a seek after a seek: the newest values count).
 // A full queue refuses a command (kRefused), except a stop or a row, which always find a place.
-QueueChange EnqueueCommand(std::deque<PlayerCommand>& queue, const PlayerCommand& command, unsigned serial);
+QueueChange EnqueueCommand(std::deque<PlayerCommand>& queue, const PlayerCommand& command, unsigned serial,
+                           bool itemEndingRuns = false);
 
 // The command thread's own Next after a track failed: it runs before what waits, unless the user
 // asked meanwhile for anything but a seek or for sound (then that runs instead). False: not queued.

@@ -431,6 +431,8 @@ private:
     // UI thread, under m_sharedLock: a command that ends the playing item waits, or runs and has
     // posted no marker yet, so the engine's end and stop reports are held back.
     bool ReportsHeld() const;
+    // UI thread, under m_sharedLock: no command waits, and the one taken last has ended.
+    bool NothingWaitsOrRuns() const;
     // UI thread: the hold may have ended (a marker came, commands left the queue unrun): a held
     // report is dropped (itemPlaysOn false) or shown.
     void ReleaseHeldReport(bool itemPlaysOn);
@@ -582,7 +584,7 @@ private:
     std::vector<PlayListInfo*> m_playLists;   // not owning: each playlist belongs to its tree node
     std::deque<PlayerCommand> m_commands;  // waiting for the command thread, oldest first
     unsigned m_commandSerial = 0;       // the run of the command queued last
-    unsigned m_runningRun = 0;          // the run the command thread took last
+    unsigned m_runningRun = 0;          // the run the command thread took last (written by it alone)
     int m_runningCode = 0;              // ... and its command code
     std::vector<std::function<void()>> m_uiTasks;
 
@@ -593,6 +595,7 @@ private:
     // Written by the UI thread under m_sharedLock: the run whose marker came last (WM_PLAYER_ITEM),
     // and the one that opened the item the engine's reports are about.
     unsigned m_reportingRun = 0;
+    unsigned m_doneRun = 0;             // the run whose closing marker came last
     unsigned m_playingItem = 0;
     int m_heldState = 0;                // UI thread: the end or stop (12 or 1) held back meanwhile, or 0
     // UI thread: what the next press of the play button asks for (rule 7), and whether the button
@@ -601,7 +604,6 @@ private:
     PressMeans m_nextPressMeans = PressMeans::kWhatTheButtonShows;
     bool m_playButtonOffersPause = false;
     unsigned m_itemSerial = 0;          // command thread: the run that opened the playing item
-    unsigned m_runningRunOfThread = 0;  // command thread: the run it runs
     bool m_itemOpen = false;            // command thread: the engine holds an item (opened, not closed)
     bool m_noItemOpen = true;           // UI thread: the last run's marker said no item is open
     bool m_autoPlayStarted = false;

@@ -85,6 +85,14 @@ std::string Attributes(int count, const std::string& value = "") {
     return text;
 }
 
+// ParseXmlText refuses the text and leaves the document empty and in error.
+void ExpectRefusedUnparsed(const std::string& text) {
+    TiXmlDocument document;
+    EXPECT_FALSE(ParseXmlText(document, text));
+    EXPECT_TRUE(document.Error());
+    EXPECT_EQ(document.FirstChild(), nullptr);
+}
+
 // The parser compares each attribute of an element with every one before it: one element of a
 // hundred thousand attributes (under a megabyte) held it for most of a minute. No document of
 // ours comes near the limit; an element beyond it is refused before the parser sees the text.
@@ -105,10 +113,7 @@ TEST(XmlText, AnElementWithMoreAttributesThanAnyDocumentOfOursIsRefusedNotParsed
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.what);
-        TiXmlDocument document;
-        EXPECT_FALSE(ParseXmlText(document, c.text));
-        EXPECT_TRUE(document.Error());
-        EXPECT_EQ(document.FirstChild(), nullptr);
+        ExpectRefusedUnparsed(c.text);
         TiXmlDocument whole;
         EXPECT_FALSE(ParseWholeXmlText(whole, c.text));
     }
@@ -157,10 +162,7 @@ TEST(XmlText, ATextThatWouldCostMoreThanAnyDocumentOfOursIsRefusedNotParsed) {
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.what);
-        TiXmlDocument document;
-        EXPECT_FALSE(ParseXmlText(document, c.text));
-        EXPECT_TRUE(document.Error());
-        EXPECT_EQ(document.FirstChild(), nullptr);
+        ExpectRefusedUnparsed(c.text);
     }
     // A list file too: none of its items is read.
     TiXmlDocument list;

@@ -111,9 +111,7 @@ TEST_F(DownloadListFile, ReadsBackEveryItemWaitingWithItsTexts) {
 // skips them before an element's text: written as they stand, "\uFEFFabc" read back as "abc" and
 // "\uFEFF" as nothing, and the file still counted as read in full.
 TEST_F(DownloadListFile, TextsThatBeginWithWhatTheParserSkipsAsAByteOrderMarkReadBackAsTheyWere) {
-    const std::wstring texts[] = {L"\uFEFFabc",          L"\uFEFF",  L"\uFFFE",  L"\uFFFF",  L"\uFEFF\uFEFF",
-                                  L"\uFFFE\u6674\u5929", L"\uFFFFx", L"a\uFEFF", L"\uFEFF ", L"x\uFFFF\uFFFE",
-                                  L"\uFEFF&<\uFFFF>"};
+    const std::vector<std::wstring>& texts = listdamages::TextsWithMarkCharacters();
     std::vector<DownloadItem> saved;
     for (const std::wstring& text : texts) {
         DownloadItem item = Item(text, text, L"pause");

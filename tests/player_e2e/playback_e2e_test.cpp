@@ -198,6 +198,25 @@ protected:
         return ((first + last) / 2.0 - (kSliderThumb - 1) / 2.0) / (width - kSliderThumb);
     }
 
+    // The next play URL that the service is asked for comes after a second and a half.
+    void PlayUrlComesSlowlyOnce() {
+        standin::Request("POST", "/_ctl/behave?count=1&prefix=" +
+                                     standin::Escape("/api/rest/?method=Sylk42.Track.GetTrackPlayUrl&") +
+                                     "&b=delay%3D1500");
+    }
+
+    // 1001 plays from a list of 1001 and 1002; Next is pressed, and 1002's address is being asked
+    // for (it comes slowly).
+    void PlayTheFirstThenNextWhileItsAddressComesSlowly() {
+        SeedDefaultPlayList({"1001", "1002"});
+        Start();
+        DoubleClickRow(2, 0);
+        ASSERT_TRUE(WaitForTone(0, kHz1001, 0.5));
+        PlayUrlComesSlowlyOnce();
+        Press(L"BtnPlayNext");
+        ASSERT_EQ(WaitForPlay(2), "1002");
+    }
+
     RECT sliderRect = {};
 };
 
@@ -609,14 +628,7 @@ TEST_F(PlaybackE2ETest, NextWhilePausedPlaysAndStopThenPlayStartsAgain) {
 // (a quick hand): both take effect, in order. The stop leaves the list at its first track, which
 // the play then plays.
 TEST_F(PlaybackE2ETest, StopThenPlayAMomentApartWhileTheNextTrackOpensPlays) {
-    SeedDefaultPlayList({"1001", "1002"});
-    Start();
-    DoubleClickRow(2, 0);
-    ASSERT_TRUE(WaitForTone(0, kHz1001, 0.5));
-    standin::Request("POST", "/_ctl/behave?count=1&prefix=" +
-                                 standin::Escape("/api/rest/?method=Sylk42.Track.GetTrackPlayUrl&") + "&b=delay%3D1500");
-    Press(L"BtnPlayNext");
-    ASSERT_EQ(WaitForPlay(2), "1002");
+    ASSERT_NO_FATAL_FAILURE(PlayTheFirstThenNextWhileItsAddressComesSlowly());
     for (DWORD apart : {5u, 30u}) {
         SCOPED_TRACE(apart);
         const size_t asked = PlayedIds().size();
@@ -625,10 +637,7 @@ TEST_F(PlaybackE2ETest, StopThenPlayAMomentApartWhileTheNextTrackOpensPlays) {
         Press(L"BtnPlay");
         EXPECT_EQ(WaitForPlay(asked + 1, 20000), "1001") << DescribeAll();
         EXPECT_TRUE(WaitForNewestTone(kHz1001, 0.5, 20000)) << DescribeAll();
-        // Again while the first track opens: its address comes slowly once more.
-        standin::Request("POST", "/_ctl/behave?count=1&prefix=" +
-                                     standin::Escape("/api/rest/?method=Sylk42.Track.GetTrackPlayUrl&") +
-                                     "&b=delay%3D1500");
+        PlayUrlComesSlowlyOnce();  // again while the first track opens
         Press(L"BtnPlayNext");
         ASSERT_EQ(WaitForPlay(asked + 2), "1002");
     }
@@ -638,14 +647,7 @@ TEST_F(PlaybackE2ETest, StopThenPlayAMomentApartWhileTheNextTrackOpensPlays) {
 // a few milliseconds apart (a held key repeats so), then Stop and Play: no press is lost, and the
 // play after the stop is heard from the list's first track.
 TEST_F(PlaybackE2ETest, ABurstOfPressesThenStopAndPlayWhileTheNextTrackOpensIsHeard) {
-    SeedDefaultPlayList({"1001", "1002"});
-    Start();
-    DoubleClickRow(2, 0);
-    ASSERT_TRUE(WaitForTone(0, kHz1001, 0.5));
-    standin::Request("POST", "/_ctl/behave?count=1&prefix=" +
-                                 standin::Escape("/api/rest/?method=Sylk42.Track.GetTrackPlayUrl&") + "&b=delay%3D1500");
-    Press(L"BtnPlayNext");
-    ASSERT_EQ(WaitForPlay(2), "1002");
+    ASSERT_NO_FATAL_FAILURE(PlayTheFirstThenNextWhileItsAddressComesSlowly());
     for (int i = 0; i < 20; ++i) {
         Press(L"BtnPlay");
         ::Sleep(3);
@@ -662,8 +664,7 @@ TEST_F(PlaybackE2ETest, ABurstOfPressesThenStopAndPlayWhileTheNextTrackOpensIsHe
 TEST_F(PlaybackE2ETest, APressOnThePlayPictureWhileARowOpensIsHeard) {
     SeedDefaultPlayList({"1001", "1002"});
     Start();
-    standin::Request("POST", "/_ctl/behave?count=1&prefix=" +
-                                 standin::Escape("/api/rest/?method=Sylk42.Track.GetTrackPlayUrl&") + "&b=delay%3D1500");
+    PlayUrlComesSlowlyOnce();
     DoubleClickRow(2, 0);
     ASSERT_EQ(WaitForPlay(1), "1001");
     Press(L"BtnPlay");

@@ -258,9 +258,7 @@ TEST(PlayListFile, NoOneByteDamageReadsInFullAsAnotherList) {
 // "\uFEFF" as nothing, the file still counted as read in full, and a local track whose file name
 // began with one was not found after a restart.
 TEST(PlayListFile, TextsThatBeginWithWhatTheParserSkipsAsAByteOrderMarkReadBackAsTheyWere) {
-    const std::wstring texts[] = {L"\uFEFFabc",          L"\uFEFF",  L"\uFFFE",  L"\uFFFF",  L"\uFEFF\uFEFF",
-                                  L"\uFFFE\u6674\u5929", L"\uFFFFx", L"a\uFEFF", L"\uFEFF ", L"x\uFFFF\uFFFE",
-                                  L"\uFEFF&<\uFFFF>"};
+    const std::vector<std::wstring>& texts = listdamages::TextsWithMarkCharacters();
     std::vector<TrackInfo> saved;
     for (const std::wstring& text : texts) {
         TrackInfo track;

@@ -351,6 +351,15 @@ TEST(CommandQueue, ASeekOfAnItemThatAWaitingCommandEndsIsGivenUpAndSaysSo) {
     EXPECT_EQ(change.outcome, QueueOutcome::kMoot);
     EXPECT_TRUE(change.seekGivenUp);
     EXPECT_EQ(CodesOf(queue), std::vector<int>{kCommandNext});
+
+    // The next already runs and has not yet opened its track: the slider still shows the old one.
+    queue.clear();
+    change = EnqueueCommand(queue, Command(kCommandSeek, 7000), 5, true);
+    EXPECT_EQ(change.outcome, QueueOutcome::kMoot);
+    EXPECT_TRUE(queue.empty());
+    // A web list waiting ends nothing before its list comes: a seek of the playing item runs.
+    EnqueueCommand(queue, Command(kCommandLoadWebList), 6);
+    EXPECT_EQ(EnqueueCommand(queue, Command(kCommandSeek, 7000), 7).outcome, QueueOutcome::kQueued);
 }
 
 TEST(CommandQueue, APressOfThePlayButtonKeepsWhatItAskedFor) {

@@ -37,4 +37,14 @@ Sweep SweepOneByteDamages(const std::string& text, const ListReader& read, const
 // What a sweep found, for a test's message: the counts and the first few changed reads.
 std::string Summary(const Sweep& sweep);
 
+// Texts with U+FEFF, U+FFFE and U+FFFF at their start and elsewhere. The parser takes the UTF-8
+// forms of these characters for byte-order marks and skips them before a text, so a list file
+// must write them so that each text reads back as it was.
+inline const std::vector<std::wstring>& TextsWithMarkCharacters() {
+    static const std::vector<std::wstring> texts = {
+        L"\uFEFFabc", L"\uFEFF",  L"\uFFFE",  L"\uFFFF",  L"\uFEFF\uFEFF",       L"\uFFFE\u6674\u5929",
+        L"\uFFFFx",   L"a\uFEFF", L"\uFEFF ", L"x\uFFFF\uFFFE", L"\uFEFF&<\uFFFF>"};
+    return texts;
+}
+
 }  // namespace listdamages
