@@ -346,6 +346,11 @@ TEST_F(MainDownloadsTest, ADownloadWhoseFolderGoesOrCannotBeWrittenSaysSoAndACli
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto saysWhy = [&] { return c.why != nullptr ? RowText(0, 3) == c.why : EndsWith(RowText(0, 3), L"%"); };
+        // The item has failed and its row shows it whole (the row follows the item a moment
+        // later, and a running row shows a percentage too).
+        auto failedRowShows = [&] {
+            return Status(0) == L"pause" && saysWhy() && RowText(0, 5) == kDownloadFailed && RowIcon(0) == kIconPaused;
+        };
         standin::Reset();
         testfiles::RemoveTree(folder_);
         folder_ = testfiles::FreshDir(L"maindownloads");
@@ -367,11 +372,10 @@ TEST_F(MainDownloadsTest, ADownloadWhoseFolderGoesOrCannotBeWrittenSaysSoAndACli
             ASSERT_TRUE(PumpUntil([&] { return testfiles::ReadAll(part).size() > 10000; }, 3 * kPeriodMs));
             ASSERT_TRUE(::MoveFileW(folder_.c_str(), aside.c_str())) << ::GetLastError();
         }
-        ASSERT_TRUE(PumpUntil([&] { return Status(0) == L"pause" && saysWhy(); }, 4 * kPeriodMs))
-            << testfiles::Narrow(Status(0)) << " " << testfiles::Narrow(RowText(0, 3));
-        EXPECT_EQ(RowText(0, 5), kDownloadFailed);
+        ASSERT_TRUE(PumpUntil([&] { return failedRowShows(); }, 4 * kPeriodMs))
+            << testfiles::Narrow(Status(0)) << " " << testfiles::Narrow(RowText(0, 3)) << " "
+            << testfiles::Narrow(RowText(0, 5));
         EXPECT_EQ(RowText(0, 4), L"390KB");
-        EXPECT_EQ(RowIcon(0), kIconPaused);
         EXPECT_EQ(form->GetRunningDownloads(), 0);
         if (c.folderGoes) {
             keptPart = testfiles::ReadAll(aside + L"\\A.mp3_0");
@@ -385,10 +389,9 @@ TEST_F(MainDownloadsTest, ADownloadWhoseFolderGoesOrCannotBeWrittenSaysSoAndACli
         // The cause stays: a click tries again, and fails the same way.
         ClickIcon(0, VelaUI::kRowStatusIcon);
         ASSERT_TRUE(PumpUntil([&] { return DownloadUrlRequests() == 2; }));
-        ASSERT_TRUE(PumpUntil([&] { return Status(0) == L"pause" && saysWhy(); }, 4 * kPeriodMs))
-            << testfiles::Narrow(Status(0)) << " " << testfiles::Narrow(RowText(0, 3));
-        EXPECT_EQ(RowText(0, 5), kDownloadFailed);
-        EXPECT_EQ(RowIcon(0), kIconPaused);
+        ASSERT_TRUE(PumpUntil([&] { return failedRowShows(); }, 4 * kPeriodMs))
+            << testfiles::Narrow(Status(0)) << " " << testfiles::Narrow(RowText(0, 3)) << " "
+            << testfiles::Narrow(RowText(0, 5));
 
         // The cause is gone: a click downloads the whole file.
         if (c.folderGoes) {
